@@ -1,0 +1,2 @@
+// Process entry (placeholder until start-up lands).
+int main() { return 0; }

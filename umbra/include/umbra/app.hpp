@@ -1,0 +1,70 @@
+#pragma once
+// The application: builder, running application and handle.
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "umbra/context.hpp"
+#include "umbra/error.hpp"
+#include "umbra/plugin.hpp"
+#include "umbra/window.hpp"
+
+namespace umbra {
+
+class App;
+class AppHandle;
+struct CommandCall;  // see command.hpp
+
+// Answers true when it took the call (and has answered it), false to decline.
+using CommandDispatcher = std::function<bool(CommandCall&)>;
+using SetupHook = std::function<Result<void>(App&)>;
+
+struct AppState;  // the backend's
+
+// A copyable handle to the running application; used on the UI thread.
+class AppHandle {
+ public:
+  explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+  Window* get_window(std::string_view label) const;
+  const AppContext& context() const;
+  Plugin* plugin(std::string_view name) const;
+  // Ends the event loop with `code` once the current event is done.
+  void exit(int code) const;
+  const std::shared_ptr<AppState>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+class App {
+ public:
+  explicit App(std::shared_ptr<AppState> state);
+  App(App&&) noexcept;
+  ~App();
+  AppHandle handle() const;
+  // Runs the event loop: the setup hook on its first turn; returns the loop's exit
+  // code once the last window is gone and the plugins' exit hooks have run.
+  int run();
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+class Builder {
+ public:
+  Builder();  // default dispatcher (knows no command) and default setup hook (does nothing)
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& invoke_handler(CommandDispatcher dispatcher);
+  Builder& setup(SetupHook hook);
+  // Takes the context over, creates the event loop on this thread, initialises the
+  // plugins in the order added.
+  Result<App> build(AppContext context) &&;
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandDispatcher dispatcher_;
+  SetupHook setup_;
+};
+
+}  // namespace umbra

@@ -1,0 +1,16 @@
+#pragma once
+// The shell's own names.
+#include <string_view>
+
+namespace umbra {
+
+// The runtime name: the shell's name, its URL scheme and the first label of its local host.
+inline constexpr std::string_view kRuntimeName = "umbra";
+inline constexpr std::string_view kScheme = "umbra";
+// The local host of the Windows build (http://umbra.localhost).
+inline constexpr std::string_view kLocalHost = "umbra.localhost";
+// The local origin of this backend: pages are served as umbra://localhost/<path>.
+inline constexpr std::string_view kLocalOrigin = "umbra://localhost";
+inline constexpr std::string_view kShellVersion = "0.1.0";
+
+}  // namespace umbra
