@@ -24,7 +24,8 @@ struct RuntimeInstallMode {
   struct OfflineInstaller { bool silent = true; };
   struct FixedRuntime { std::filesystem::path path; };
   struct Skip {};
-  std::variant<DownloadBootstrapper, EmbedBootstrapper, OfflineInstaller, FixedRuntime, Skip> mode;
+  std::variant<DownloadBootstrapper, EmbedBootstrapper, OfflineInstaller, FixedRuntime, Skip> mode =
+      DownloadBootstrapper{};
 };
 
 struct ClientConfig {
