@@ -1,0 +1,25 @@
+#pragma once
+// Keeps window "main" on the game site: the navigation hook of its browser.
+#include <functional>
+#include <string_view>
+
+#include "umbra/app.hpp"
+#include "umbra/url.hpp"
+
+namespace zintu {
+
+// Opens an address in the user's default browser; whatever happens is ignored.
+using OpenInBrowser = std::function<void(std::string_view url)>;
+
+// The decision for one top-level navigation: true lets it proceed. The schemes "data",
+// "blob", "about" and the shell's own are allowed outright; "http" and "https" only on
+// the game site's two hosts, the bot-challenge host and the shell's local host, whole
+// texts compared byte for byte. Any other http(s) address goes to `open` and is refused;
+// any other scheme is refused and nothing is opened.
+bool decide_navigation(const umbra::Url& url, const OpenInBrowser& open);
+
+// The hook itself: the decision above, opening refused web addresses with the opener
+// reached through `app`.
+bool navigation_policy(const umbra::AppHandle& app, const umbra::Url& url);
+
+}  // namespace zintu

@@ -1,0 +1,55 @@
+#include "src/lib/start_up.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "context/app_context.hpp"
+#include "context/constants.hpp"
+#include "context/embedded_assets.hpp"
+#include "src/lib/main_window.hpp"
+#include "umbra/app.hpp"
+#include "umbra/fatal.hpp"
+#include "umbra/plugins/opener.hpp"
+#include "umbra/thread.hpp"
+
+namespace zintu {
+
+umbra::AppContext build_context_on_thread(umbra::EmbeddedAssets assets) {
+  // The slot is shared by both threads; the join orders the thread's write before our read.
+  auto slot = std::make_shared<std::optional<umbra::AppContext>>();
+  auto thread = umbra::Thread::spawn(std::string(kContextThreadName), kContextThreadStack,
+                                     [slot, assets] { slot->emplace(build_app_context(assets)); });
+  if (!thread) umbra::fatal(kThreadFailure, thread.error().message);
+  thread->join();
+  // build_app_context either fills the slot or ends the process.
+  if (!*slot) umbra::fatal(kContextFailure, "the context thread gave back no context");
+  return std::move(**slot);
+}
+
+void run_client() {
+  int exit_code = 0;
+  {
+    umbra::Builder builder;
+    // Plugins, in the order they are initialised. The single-instance hand-over (with
+    // focus_existing_window as its callback) and the window-state store come first, in
+    // that order, once they exist; the opener follows them.
+    builder.plugin(umbra::opener::init());
+    // The host-command dispatcher (handle_command) will replace the shell's default
+    // dispatcher here; until then the default one, which knows no command, answers.
+    builder.setup(setup_main_window);
+
+    umbra::AppContext context = build_context_on_thread(embedded_assets());
+
+    auto app = std::move(builder).build(std::move(context));
+    if (!app) umbra::fatal(kRunFailure, app.error().message);
+    exit_code = app->run();
+  }
+  std::exit(exit_code);
+}
+
+void main_entry() { run_client(); }
+
+}  // namespace zintu
