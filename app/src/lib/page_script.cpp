@@ -4,8 +4,8 @@
 
 namespace zintu {
 
-// The page-side call function is looked up at every call: the shell installs it before
-// this script runs, but a page could replace it later only for itself.
+// Runs at the start of every document, before the page's own scripts. The shell's
+// page-side call function is looked up anew at every call, never kept.
 const std::string_view PageScript = R"js((function () {
   // Only the game site's own origins get the client object, the keys and the link rules.
   if (!/^https:\/\/(www\.)?zintu\.gg$/.test(location.origin)) return;
