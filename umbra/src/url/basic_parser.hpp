@@ -80,7 +80,13 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque);
 Result<std::uint32_t> parse_ipv4(std::string_view input);
 std::string serialize_ipv4(std::uint32_t address);
 Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input);
+// Without the brackets; the first longest run of zero pieces is compressed.
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address);
+// Whether the last label of a domain looks like a number (such a host must be IPv4).
+bool ends_in_a_number(std::string_view domain);
+// The forbidden domain code points of ASCII (every C0 control, % and DEL beside the
+// forbidden host code points).
+bool is_forbidden_domain_code_point(char c);
 
 // URL record helpers.
 bool includes_credentials(const UrlRecord& url);

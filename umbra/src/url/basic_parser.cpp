@@ -1,0 +1,565 @@
+// The basic URL parser: a state machine over the input bytes. Code points outside
+// ASCII only ever get percent-encoded or passed on to the host parser, so the machine
+// works on bytes and hands whole UTF-8 sequences to the encoders.
+#include "url/basic_parser.hpp"
+
+#include "url/utf8.hpp"
+
+namespace umbra::url {
+namespace {
+
+constexpr int kEof = -1;
+
+constexpr bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// A Windows drive letter: an ASCII letter and ":" or "|" ("normalized" only with ":").
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != b[i]) return false;
+  }
+  return true;
+}
+bool is_single_dot_segment(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool is_double_dot_segment(std::string_view s) {
+  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+}
+
+void shorten_path(UrlRecord& url) {
+  auto& path = url.path;
+  if (url.scheme == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0])) return;
+  if (!path.empty()) path.pop_back();
+}
+
+// The input without leading/trailing C0 control or space (plain parse only) and without
+// ASCII tab or newline anywhere; `storage` is used only when something must be removed.
+std::string_view clean_input(std::string_view input, bool strip, std::string& storage) {
+  if (strip) {
+    while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
+    while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
+  }
+  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
+  storage.reserve(input.size());
+  for (const char c : input) {
+    if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
+  }
+  return storage;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view input, const UrlRecord* base, UrlRecord& url, std::optional<State> override)
+      : in_(input), base_(base), url_(url), override_(override), state_(override.value_or(State::SchemeStart)) {}
+
+  Result<void> run();
+
+ private:
+  int at(std::size_t i) const { return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof; }
+  bool special() const { return is_special_scheme(url_.scheme); }
+  bool has_override() const { return override_.has_value(); }
+
+  // Appends the code point starting at p_ percent-encoded with `set`; moves p_ to the
+  // last byte of that code point.
+  void encode_code_point(std::string& out, EncodeSet set) {
+    const auto b = static_cast<unsigned char>(in_[p_]);
+    if (b < 0x80) {
+      if (in_encode_set(b, set)) {
+        percent_encode_append(out, in_.substr(p_, 1), set);
+      } else {
+        out.push_back(static_cast<char>(b));
+      }
+      return;
+    }
+    const auto d = decode_utf8(in_, p_);
+    percent_encode_append(out, in_.substr(p_, d.length), set);
+    p_ += d.length - 1;
+  }
+
+  // Each state handler gives: nullopt to go on, or a final result.
+  using Step = std::optional<Result<void>>;
+  Step scheme_start(int c);
+  Step scheme(int c);
+  Step no_scheme(int c);
+  Step authority(int c);
+  Step host(int c);
+  Step port(int c);
+  Step file(int c);
+  Step file_slash(int c);
+  Step file_host(int c);
+  Step path_start(int c);
+  Step path(int c);
+  Step opaque_path(int c);
+  Step query(int c);
+  void relative(int c);
+  void relative_slash(int c);
+
+  void back() { --p_; }  // wraps on 0; the loop's increment brings it back
+
+  std::string_view in_;
+  const UrlRecord* base_;
+  UrlRecord& url_;
+  std::optional<State> override_;
+  State state_;
+  std::size_t p_ = 0;
+  std::string buffer_;
+  bool at_sign_seen_ = false;
+  bool inside_brackets_ = false;
+  bool password_token_seen_ = false;
+};
+
+Result<void> Parser::run() {
+  for (;; ++p_) {
+    const int c = at(p_);
+    Step step;
+    switch (state_) {
+      case State::SchemeStart: step = scheme_start(c); break;
+      case State::Scheme: step = scheme(c); break;
+      case State::NoScheme: step = no_scheme(c); break;
+      case State::SpecialRelativeOrAuthority:
+        if (c == '/' && at(p_ + 1) == '/') {
+          state_ = State::SpecialAuthorityIgnoreSlashes;
+          ++p_;
+        } else {
+          state_ = State::Relative;
+          back();
+        }
+        break;
+      case State::PathOrAuthority:
+        if (c == '/') {
+          state_ = State::Authority;
+        } else {
+          state_ = State::Path;
+          back();
+        }
+        break;
+      case State::Relative: relative(c); break;
+      case State::RelativeSlash: relative_slash(c); break;
+      case State::SpecialAuthoritySlashes:
+        if (c == '/' && at(p_ + 1) == '/') {
+          state_ = State::SpecialAuthorityIgnoreSlashes;
+          ++p_;
+        } else {
+          state_ = State::SpecialAuthorityIgnoreSlashes;
+          back();
+        }
+        break;
+      case State::SpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state_ = State::Authority;
+          back();
+        }
+        break;
+      case State::Authority: step = authority(c); break;
+      case State::Host:
+      case State::Hostname: step = host(c); break;
+      case State::Port: step = port(c); break;
+      case State::File: step = file(c); break;
+      case State::FileSlash: step = file_slash(c); break;
+      case State::FileHost: step = file_host(c); break;
+      case State::PathStart: step = path_start(c); break;
+      case State::Path: step = path(c); break;
+      case State::OpaquePath: step = opaque_path(c); break;
+      case State::Query: step = query(c); break;
+      case State::Fragment:
+        if (c != kEof) {
+          // The rest of the input is the fragment.
+          if (!url_.fragment) url_.fragment.emplace();
+          percent_encode_append(*url_.fragment, in_.substr(p_), EncodeSet::Fragment);
+          return {};
+        }
+        break;
+    }
+    if (step) return std::move(*step);
+    if (c == kEof && p_ >= in_.size()) {
+      // A state that moved the pointer back at the end runs once more on EOF.
+      if (p_ == in_.size()) return {};
+    }
+  }
+}
+
+Parser::Step Parser::scheme_start(int c) {
+  if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
+    buffer_.push_back(ascii_lower(static_cast<char>(c)));
+    state_ = State::Scheme;
+  } else if (!has_override()) {
+    state_ = State::NoScheme;
+    back();
+  } else {
+    return fail("scheme must start with a letter");
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::scheme(int c) {
+  if (c != kEof && (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
+    buffer_.push_back(ascii_lower(static_cast<char>(c)));
+    return std::nullopt;
+  }
+  if (c == ':') {
+    if (has_override()) {
+      const bool url_special = special();
+      const bool buffer_special = is_special_scheme(buffer_);
+      if (url_special != buffer_special) return Result<void>{};
+      if ((includes_credentials(url_) || url_.port) && buffer_ == "file") return Result<void>{};
+      if (url_.scheme == "file" && url_.host && url_.host->empty()) return Result<void>{};
+    }
+    url_.scheme = std::move(buffer_);
+    buffer_.clear();
+    if (has_override()) {
+      if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
+      return Result<void>{};
+    }
+    if (url_.scheme == "file") {
+      state_ = State::File;
+    } else if (special() && base_ && base_->scheme == url_.scheme) {
+      state_ = State::SpecialRelativeOrAuthority;
+    } else if (special()) {
+      state_ = State::SpecialAuthoritySlashes;
+    } else if (at(p_ + 1) == '/') {
+      state_ = State::PathOrAuthority;
+      ++p_;
+    } else {
+      url_.opaque_path = true;
+      url_.path.assign(1, std::string{});
+      state_ = State::OpaquePath;
+    }
+    return std::nullopt;
+  }
+  if (!has_override()) {
+    buffer_.clear();
+    state_ = State::NoScheme;
+    p_ = static_cast<std::size_t>(-1);  // start over from the first code point
+    return std::nullopt;
+  }
+  return fail("invalid scheme");
+}
+
+Parser::Step Parser::no_scheme(int c) {
+  if (!base_ || (base_->opaque_path && c != '#')) return fail("relative URL without a base");
+  if (base_->opaque_path && c == '#') {
+    url_.scheme = base_->scheme;
+    url_.path = base_->path;
+    url_.opaque_path = true;
+    url_.query = base_->query;
+    url_.fragment.emplace();
+    state_ = State::Fragment;
+  } else if (base_->scheme != "file") {
+    state_ = State::Relative;
+    back();
+  } else {
+    state_ = State::File;
+    back();
+  }
+  return std::nullopt;
+}
+
+void Parser::relative(int c) {
+  url_.scheme = base_->scheme;
+  if (c == '/' || (special() && c == '\\')) {
+    state_ = State::RelativeSlash;
+    return;
+  }
+  url_.username = base_->username;
+  url_.password = base_->password;
+  url_.host = base_->host;
+  url_.port = base_->port;
+  url_.path = base_->path;
+  url_.query = base_->query;
+  if (c == '?') {
+    url_.query.emplace();
+    state_ = State::Query;
+  } else if (c == '#') {
+    url_.fragment.emplace();
+    state_ = State::Fragment;
+  } else if (c != kEof) {
+    url_.query.reset();
+    shorten_path(url_);
+    state_ = State::Path;
+    back();
+  }
+}
+
+void Parser::relative_slash(int c) {
+  if (special() && (c == '/' || c == '\\')) {
+    state_ = State::SpecialAuthorityIgnoreSlashes;
+  } else if (c == '/') {
+    state_ = State::Authority;
+  } else {
+    url_.username = base_->username;
+    url_.password = base_->password;
+    url_.host = base_->host;
+    url_.port = base_->port;
+    state_ = State::Path;
+    back();
+  }
+}
+
+Parser::Step Parser::authority(int c) {
+  if (c == '@') {
+    if (at_sign_seen_) buffer_.insert(0, "%40");
+    at_sign_seen_ = true;
+    // The buffer is percent-encoded code point by code point into user name and
+    // password, split at the first ":".
+    std::string_view rest = buffer_;
+    if (!password_token_seen_) {
+      const auto colon = rest.find(':');
+      percent_encode_append(url_.username, rest.substr(0, colon), EncodeSet::Userinfo);
+      if (colon != std::string_view::npos) {
+        password_token_seen_ = true;
+        rest.remove_prefix(colon + 1);
+      } else {
+        rest = {};
+      }
+    }
+    if (password_token_seen_) percent_encode_append(url_.password, rest, EncodeSet::Userinfo);
+    buffer_.clear();
+  } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+    if (at_sign_seen_ && buffer_.empty()) return fail("missing host after credentials");
+    p_ -= buffer_.size() + 1;
+    buffer_.clear();
+    state_ = State::Host;
+  } else {
+    buffer_.push_back(static_cast<char>(c));
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::host(int c) {
+  if (has_override() && url_.scheme == "file") {
+    back();
+    state_ = State::FileHost;
+  } else if (c == ':' && !inside_brackets_) {
+    if (buffer_.empty()) return fail("missing host");
+    if (override_ == State::Hostname) return fail("port not allowed here");
+    auto parsed = parse_host(buffer_, !special());
+    if (!parsed) return std::unexpected(parsed.error());
+    url_.host = std::move(*parsed);
+    buffer_.clear();
+    state_ = State::Port;
+  } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+    back();
+    if (special() && buffer_.empty()) return fail("missing host");
+    if (has_override() && buffer_.empty() && (includes_credentials(url_) || url_.port)) {
+      return fail("host cannot be emptied here");
+    }
+    auto parsed = parse_host(buffer_, !special());
+    if (!parsed) return std::unexpected(parsed.error());
+    url_.host = std::move(*parsed);
+    buffer_.clear();
+    state_ = State::PathStart;
+    if (has_override()) return Result<void>{};
+  } else {
+    if (c == '[') inside_brackets_ = true;
+    if (c == ']') inside_brackets_ = false;
+    buffer_.push_back(static_cast<char>(c));
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::port(int c) {
+  if (c != kEof && is_ascii_digit(static_cast<char>(c))) {
+    buffer_.push_back(static_cast<char>(c));
+    return std::nullopt;
+  }
+  if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\') || has_override()) {
+    if (!buffer_.empty()) {
+      std::uint32_t value = 0;
+      for (const char d : buffer_) {
+        value = value * 10 + static_cast<std::uint32_t>(d - '0');
+        if (value > 65535) return fail("port out of range");
+      }
+      if (default_port(url_.scheme) == value) {
+        url_.port.reset();
+      } else {
+        url_.port = static_cast<std::uint16_t>(value);
+      }
+      buffer_.clear();
+      if (has_override()) return Result<void>{};
+    }
+    if (has_override()) return fail("invalid port");
+    state_ = State::PathStart;
+    back();
+    return std::nullopt;
+  }
+  return fail("invalid port");
+}
+
+Parser::Step Parser::file(int c) {
+  url_.scheme = "file";
+  url_.host.emplace();
+  if (c == '/' || c == '\\') {
+    state_ = State::FileSlash;
+  } else if (base_ && base_->scheme == "file") {
+    url_.host = base_->host;
+    url_.path = base_->path;
+    url_.query = base_->query;
+    if (c == '?') {
+      url_.query.emplace();
+      state_ = State::Query;
+    } else if (c == '#') {
+      url_.fragment.emplace();
+      state_ = State::Fragment;
+    } else if (c != kEof) {
+      url_.query.reset();
+      if (!starts_with_windows_drive_letter(in_.substr(p_))) {
+        shorten_path(url_);
+      } else {
+        url_.path.clear();
+      }
+      state_ = State::Path;
+      back();
+    }
+  } else {
+    state_ = State::Path;
+    back();
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::file_slash(int c) {
+  if (c == '/' || c == '\\') {
+    state_ = State::FileHost;
+  } else {
+    if (base_ && base_->scheme == "file") {
+      url_.host = base_->host;
+      if (!starts_with_windows_drive_letter(p_ < in_.size() ? in_.substr(p_) : std::string_view{}) &&
+          !base_->path.empty() && is_normalized_windows_drive_letter(base_->path[0])) {
+        url_.path.push_back(base_->path[0]);
+      }
+    }
+    state_ = State::Path;
+    back();
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::file_host(int c) {
+  if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+    back();
+    if (!has_override() && is_windows_drive_letter(buffer_)) {
+      // The buffer is kept: the path state takes it as the first segment.
+      state_ = State::Path;
+    } else if (buffer_.empty()) {
+      url_.host.emplace();
+      if (has_override()) return Result<void>{};
+      state_ = State::PathStart;
+    } else {
+      auto parsed = parse_host(buffer_, false);
+      if (!parsed) return std::unexpected(parsed.error());
+      if (*parsed == "localhost") parsed->clear();
+      url_.host = std::move(*parsed);
+      if (has_override()) return Result<void>{};
+      buffer_.clear();
+      state_ = State::PathStart;
+    }
+  } else {
+    buffer_.push_back(static_cast<char>(c));
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::path_start(int c) {
+  if (special()) {
+    state_ = State::Path;
+    if (c != '/' && c != '\\') back();
+  } else if (!has_override() && c == '?') {
+    url_.query.emplace();
+    state_ = State::Query;
+  } else if (!has_override() && c == '#') {
+    url_.fragment.emplace();
+    state_ = State::Fragment;
+  } else if (c != kEof) {
+    state_ = State::Path;
+    if (c != '/') back();
+  } else if (has_override() && !url_.host) {
+    url_.path.emplace_back();
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::path(int c) {
+  const bool slash = c == '/' || (special() && c == '\\');
+  if (c == kEof || slash || (!has_override() && (c == '?' || c == '#'))) {
+    if (is_double_dot_segment(buffer_)) {
+      shorten_path(url_);
+      if (!slash) url_.path.emplace_back();
+    } else if (is_single_dot_segment(buffer_)) {
+      if (!slash) url_.path.emplace_back();
+    } else {
+      if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+      url_.path.push_back(buffer_);
+    }
+    buffer_.clear();
+    if (c == '?') {
+      url_.query.emplace();
+      state_ = State::Query;
+    } else if (c == '#') {
+      url_.fragment.emplace();
+      state_ = State::Fragment;
+    }
+  } else {
+    encode_code_point(buffer_, EncodeSet::Path);
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::opaque_path(int c) {
+  if (c == '?') {
+    url_.query.emplace();
+    state_ = State::Query;
+  } else if (c == '#') {
+    url_.fragment.emplace();
+    state_ = State::Fragment;
+  } else if (c == ' ') {
+    // A space right before the query or fragment is escaped, so that it survives
+    // serialisation and re-parsing.
+    const int next = at(p_ + 1);
+    url_.path[0] += (next == '?' || next == '#') ? "%20" : " ";
+  } else if (c != kEof) {
+    encode_code_point(url_.path[0], EncodeSet::C0Control);
+  }
+  return std::nullopt;
+}
+
+Parser::Step Parser::query(int c) {
+  if (c == kEof) return std::nullopt;
+  // The query runs to the first "#" (or to the end with a state override).
+  std::size_t end = has_override() ? std::string_view::npos : in_.find('#', p_);
+  if (end == std::string_view::npos) end = in_.size();
+  if (!url_.query) url_.query.emplace();
+  percent_encode_append(*url_.query, in_.substr(p_, end - p_),
+                        special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+  p_ = end;
+  if (end < in_.size()) {
+    url_.fragment.emplace();
+    state_ = State::Fragment;
+  } else {
+    back();  // let the loop see EOF
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> basic_parse(std::string_view input, const UrlRecord* base, UrlRecord& url,
+                         std::optional<State> state_override) {
+  std::string storage;
+  const std::string_view cleaned = clean_input(input, !state_override.has_value(), storage);
+  Parser parser(cleaned, base, url, state_override);
+  return parser.run();
+}
+
+}  // namespace umbra::url

@@ -1,0 +1,227 @@
+// Domain to ASCII: UTS 46 processing (non-transitional; CheckHyphens, STD3 rules and DNS
+// length checks only when strict) on top of libidn2, label by label.
+//
+// Where libidn2 (an IDNA2008 library with a UTS 46 mapping step) answers differently
+// from what URLs need, we decide here:
+// - a domain of ASCII only is just lowercased, "xn--" labels included (browsers do not
+//   validate them either);
+// - empty labels are kept (libidn2 is handed one label at a time);
+// - labels longer than 63 bytes and domains longer than 253 are fine unless strict
+//   (libidn2 refuses them);
+// - hyphens at the start, the end or in the third and fourth place are fine unless
+//   strict (libidn2 always refuses them);
+// - an "xn--" label in a domain that also has non-ASCII labels must decode to a label
+//   that libidn2 would have produced itself, so that mapped, unnormalised or
+//   disallowed content inside Punycode fails.
+#include <idn2.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "url/basic_parser.hpp"
+#include "url/punycode.hpp"
+#include "url/utf8.hpp"
+
+namespace umbra {
+namespace url {
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+std::string ascii_lowercase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool starts_with_ace_prefix(std::string_view label) {
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
+std::u32string to_code_points(std::string_view utf8) {
+  std::u32string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto d = decode_utf8(utf8, i);
+    out.push_back(d.code_point);
+    i += d.length;
+  }
+  return out;
+}
+
+std::string to_utf8(std::u32string_view cps) {
+  std::string out;
+  for (const char32_t c : cps) append_utf8(out, c);
+  return out;
+}
+
+int idn2_flags(bool strict) {
+  return IDN2_NONTRANSITIONAL | (strict ? IDN2_USE_STD3_ASCII_RULES : 0);
+}
+
+// libidn2's lookup of one label; gives its return code and the A-label (or the ASCII
+// label it mapped to).
+int idn2_lookup(const std::string& label, bool strict, std::string& out) {
+  std::uint8_t* raw = nullptr;
+  const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(label.c_str()), &raw, idn2_flags(strict));
+  const std::unique_ptr<std::uint8_t, FreeDeleter> owner(raw);
+  if (rc == IDN2_OK && raw) out.assign(reinterpret_cast<const char*>(raw));
+  return rc;
+}
+
+// The Unicode form of a label as libidn2 gave it (A-label or plain ASCII).
+std::optional<std::u32string> unicode_of(std::string_view mapped) {
+  if (starts_with_ace_prefix(mapped)) return punycode_decode(mapped.substr(4));
+  return to_code_points(mapped);
+}
+
+Result<std::string> encode_label(std::u32string_view cps) {
+  bool ascii = true;
+  for (const char32_t c : cps) ascii = ascii && c < 0x80;
+  if (ascii) return to_utf8(cps);
+  auto encoded = punycode_encode(cps);
+  if (!encoded) return fail("label cannot be encoded");
+  return "xn--" + *encoded;
+}
+
+bool is_hyphen_or_length_error(int rc) {
+  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
+         rc == IDN2_TOO_BIG_DOMAIN;
+}
+
+// Maps a label that libidn2 refused only for its hyphens or its length: the label is cut
+// before each ASCII code point (no composition ever joins a code point to the one before
+// it when that is ASCII), hyphens stand alone, each piece is mapped on its own and the
+// joined result is encoded here.
+Result<std::string> map_in_pieces(std::string_view label) {
+  std::u32string mapped;
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) -> Result<void> {
+    if (end == start) return {};
+    const std::string_view piece = label.substr(start, end - start);
+    start = end;
+    if (is_ascii(piece)) {
+      for (const char c : piece) mapped.push_back(static_cast<char32_t>(ascii_lower(c)));
+      return {};
+    }
+    std::string out;
+    const int rc = idn2_lookup(std::string(piece), false, out);
+    if (rc != IDN2_OK) return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
+    auto cps = unicode_of(out);
+    if (!cps) return fail("invalid international domain name");
+    mapped += *cps;
+    return {};
+  };
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const char c = label[i];
+    if (static_cast<unsigned char>(c) >= 0x80) continue;
+    if (auto r = flush(i); !r) return std::unexpected(r.error());
+    if (c == '-') {
+      if (auto r = flush(i + 1); !r) return std::unexpected(r.error());
+    }
+  }
+  if (auto r = flush(label.size()); !r) return std::unexpected(r.error());
+  return encode_label(mapped);
+}
+
+// An "xn--" label must hold valid Punycode of a label that is already in its mapped,
+// normalised and valid form.
+Result<void> check_ace_label(std::string_view lower, bool strict) {
+  auto decoded = punycode_decode(lower.substr(4));
+  if (!decoded || decoded->empty()) return fail("invalid Punycode in domain");
+  bool ascii = true;
+  for (const char32_t c : *decoded) ascii = ascii && c < 0x80;
+  if (ascii) return fail("Punycode label of ASCII only");
+  std::string again;
+  const int rc = idn2_lookup(to_utf8(*decoded), strict, again);
+  if (rc == IDN2_OK && again == lower) return {};
+  if (!strict && is_hyphen_or_length_error(rc)) {
+    auto pieces = map_in_pieces(to_utf8(*decoded));
+    if (pieces && *pieces == lower) return {};
+  }
+  return fail("invalid Punycode label in domain");
+}
+
+Result<std::string> label_to_ascii(std::string_view label, bool strict) {
+  if (label.empty()) return std::string{};
+  if (is_ascii(label)) {
+    std::string lower = ascii_lowercase(label);
+    if (starts_with_ace_prefix(lower)) {
+      if (auto ok = check_ace_label(lower, strict); !ok) return std::unexpected(ok.error());
+    }
+    return lower;
+  }
+  std::string out;
+  const int rc = idn2_lookup(std::string(label), strict, out);
+  if (rc == IDN2_OK) {
+    if (starts_with_ace_prefix(out) || !is_ascii(out)) return out;
+    // Mapped to plain ASCII: that may now read as an "xn--" label.
+    return label_to_ascii(out, strict);
+  }
+  if (!strict && is_hyphen_or_length_error(rc)) return map_in_pieces(label);
+  return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
+}
+
+bool is_label_separator(std::string_view s, std::size_t i, std::size_t& length) {
+  // "." and the ideographic, fullwidth and halfwidth full stops, which UTS 46 maps to ".".
+  if (s[i] == '.') {
+    length = 1;
+    return true;
+  }
+  const std::string_view rest = s.substr(i);
+  if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") || rest.starts_with("\xEF\xBD\xA1")) {
+    length = 3;
+    return true;
+  }
+  return false;
+}
+
+Result<std::string> uts46_to_ascii(std::string_view domain, bool strict) {
+  std::string result;
+  result.reserve(domain.size() + 8);
+  std::size_t start = 0;
+  std::size_t labels = 0;
+  for (std::size_t i = 0;; ++i) {
+    std::size_t sep_length = 0;
+    const bool end = i == domain.size();
+    if (!end && !is_label_separator(domain, i, sep_length)) continue;
+    auto label = label_to_ascii(domain.substr(start, i - start), strict);
+    if (!label) return label;
+    if (strict && (label->empty() ? !end : label->size() > 63)) return fail("label length out of range");
+    if (labels++ > 0) result.push_back('.');
+    result += *label;
+    if (end) break;
+    i += sep_length - 1;
+    start = i + 1;
+  }
+  if (strict) {
+    std::string_view check = result;
+    if (!check.empty() && check.back() == '.') check.remove_suffix(1);
+    if (check.empty() || check.size() > 253) return fail("domain length out of range");
+  }
+  return result;
+}
+
+}  // namespace
+}  // namespace url
+
+Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
+  std::string result;
+  const bool ascii = url::is_ascii(domain);
+  if (!be_strict && ascii) {
+    result = url::ascii_lowercase(domain);
+  } else {
+    auto r = url::uts46_to_ascii(ascii ? std::string(domain) : url::to_valid_utf8(domain), be_strict);
+    if (!r) return r;
+    result = std::move(*r);
+  }
+  if (result.empty()) return fail("empty domain");
+  for (const char c : result) {
+    if (url::is_forbidden_domain_code_point(c)) return fail("forbidden code point in domain");
+  }
+  return result;
+}
+
+}  // namespace umbra
