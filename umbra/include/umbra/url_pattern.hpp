@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "umbra/error.hpp"
 #include "umbra/url.hpp"
@@ -35,16 +38,20 @@ struct UrlPatternComponentResult {
   std::vector<std::pair<std::string, std::optional<std::string>>> groups;
 };
 
+// What test()/exec() was given: a URL string (followed by the base URL string when
+// one was given) or an init dictionary.
+using UrlPatternInput = std::variant<std::string, UrlPatternInit>;
+
 struct UrlPatternResult {
-  std::vector<UrlPatternInit> inputs;  // what was matched (string inputs keep only .protocol? see impl)
+  std::vector<UrlPatternInput> inputs;
   UrlPatternComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 
 // Either a constructor string (with an optional base URL) or an init dictionary.
 class UrlPattern {
  public:
-  // Runs the standard's "parse a constructor string" and gives the init it yields
-  // (before it is processed).
+  // Splits a constructor string ("https://zintu.gg/*") into its component patterns,
+  // as written (before init processing). Fails on a malformed protocol pattern.
   static Result<UrlPatternInit> parse_constructor_string(std::string_view input);
 
   static Result<UrlPattern> create(std::string_view input,
@@ -57,15 +64,20 @@ class UrlPattern {
   ~UrlPattern();
 
   // test() against an already parsed URL: every component of `url` must match.
+  // A match that gives up (a hostile regular expression reaching the match limit)
+  // counts as no match.
   bool test(const Url& url) const;
+  Result<std::optional<UrlPatternResult>> exec(const Url& url) const;
   // test()/exec() of the API: a string input (with optional base) or an init.
   // An input that cannot be parsed gives false / nullopt; a base given with an
   // init input is an error.
   Result<bool> test(std::string_view input, std::optional<std::string_view> base_url = std::nullopt) const;
-  Result<bool> test(const UrlPatternInit& input) const;
+  Result<bool> test(const UrlPatternInit& input,
+                    std::optional<std::string_view> base_url = std::nullopt) const;
   Result<std::optional<UrlPatternResult>> exec(std::string_view input,
                                                std::optional<std::string_view> base_url = std::nullopt) const;
-  Result<std::optional<UrlPatternResult>> exec(const UrlPatternInit& input) const;
+  Result<std::optional<UrlPatternResult>> exec(const UrlPatternInit& input,
+                                               std::optional<std::string_view> base_url = std::nullopt) const;
 
   // The normalised pattern string of each component.
   const std::string& protocol() const;
