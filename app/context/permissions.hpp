@@ -7,8 +7,12 @@
 
 namespace zintu {
 
-// The thirteen manifests, keyed by owner.
+// The thirteen manifests, keyed by owner (the program's own "__app-acl__" first).
 umbra::PermissionManifests build_permission_manifests();
+
+// The program's one capability: window "main", the local pages and the game site's
+// two origins, the shell's core default set and the four host commands.
+umbra::Capability main_capability();
 
 // The `allowed` table of the capability grant, resolved from the manifests: every key
 // with its three grants, each pattern compiled anew. A pattern that does not compile

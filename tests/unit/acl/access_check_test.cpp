@@ -1,0 +1,265 @@
+// The access check against the program's grant, and its rules on small grants.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "context/permissions.hpp"
+#include "umbra/access_check.hpp"
+
+namespace {
+
+umbra::CapabilityGrant program_grant() {
+  umbra::CapabilityGrant grant;
+  auto allowed = zintu::build_allowed_commands(zintu::build_permission_manifests());
+  if (allowed) grant.allowed = std::move(*allowed);
+  grant.app_manifest_present = true;
+  return grant;
+}
+
+const umbra::AccessControl& program_access() {
+  static const umbra::AccessControl access(program_grant());
+  return access;
+}
+
+// Which grant of a key a page gets: 0 local, 1 the bare host, 2 the www host.
+enum class Page { Local, Bare, Www, None };
+
+struct PageCase {
+  std::optional<std::string_view> url;
+  Page expected;
+};
+
+const PageCase kPages[] = {
+    {"umbra://localhost", Page::Local},
+    {"umbra://localhost/index.html", Page::Local},
+    {"http://umbra.localhost", Page::Local},
+    {"https://umbra.localhost:8080", Page::Local},
+    {"https://zintu.gg", Page::Bare},
+    {"https://zintu.gg/play/room?id=7#lobby", Page::Bare},
+    {"https://ZINTU.GG/", Page::Bare},  // hosts compare as the parser writes them
+    {"https://zintu.gg:8443/x", Page::Bare},
+    {"https://user:pw@zintu.gg/", Page::Bare},
+    {"https://zintu.gg./", Page::None},
+    {"https://www.zintu.gg", Page::Www},
+    {"https://www.zintu.gg/a?b#c", Page::Www},
+    {"http://zintu.gg", Page::None},
+    {"http://www.zintu.gg/", Page::None},
+    {"wss://zintu.gg", Page::None},
+    {"https://eu.zintu.gg", Page::None},
+    {"https://www.www.zintu.gg", Page::None},
+    {"https://challenges.edgeshield.net", Page::None},
+    {"https://zintu.gg.example.com", Page::None},
+    {"https://notzintu.gg", Page::None},
+    {"https://example.com", Page::None},
+    {"http://umbra.localhost.example.com", Page::None},
+    {"http://other.localhost", Page::None},
+    {"ftp://umbra.localhost", Page::None},
+    {"umbra://elsewhere", Page::None},
+    {"file:///index.html", Page::None},
+    {"null", Page::None},  // the Origin of a sandboxed frame
+    {"", Page::None},
+    {std::nullopt, Page::None},
+};
+
+struct CommandCase {
+  std::string_view name;
+  bool granted;
+};
+
+const CommandCase kCommands[] = {
+    {"display_hz", true},
+    {"client_info", true},
+    {"toggle_fullscreen", true},
+    {"plugin:webview|webview_size", true},
+    {"plugin:window|is_fullscreen", true},
+    {"plugin:window|current_monitor", true},
+    {"plugin:tray|set_icon", true},  // admitted here; no tray owner answers it later
+    {"plugin:app|umbra_version", true},
+    {"Display_hz", false},
+    {"display_hz ", false},
+    {" display_hz", false},
+    {"display-hz", false},
+    {"plugin:window|set_fullscreen", false},
+    {"plugin:window|set_focus", false},
+    {"plugin:window|unminimize", false},
+    {"plugin:app|exit", false},
+    {"plugin:webview|print", false},
+    {"plugin:opener|open_url", false},
+    {"plugin:window-state|save_window_state", false},
+    {"plugin:Window|title", false},
+    {"", false},
+};
+
+struct WindowCase {
+  std::string_view label;
+  bool is_main;
+};
+
+const WindowCase kWindows[] = {{"main", true}, {"Main", false}, {"other", false},
+                               {"main ", false}, {"", false}};
+
+std::string describe(const PageCase& page, const CommandCase& command, const WindowCase& window) {
+  return "page " + (page.url ? "\"" + std::string(*page.url) + "\"" : std::string("(none)")) +
+         ", command \"" + std::string(command.name) + "\", window \"" +
+         std::string(window.label) + "\"";
+}
+
+// Every page class against every command and window: only window "main", on a local
+// page or either game-site origin, calling a granted key gets through, and then with
+// exactly the grant of its origin.
+TEST(AccessCheck, ProgramGrantAcrossPagesWindowsAndNames) {
+  const std::string_view texts[] = {"", "https://zintu.gg/*", "https://www.zintu.gg/*"};
+  for (const auto& page : kPages) {
+    for (const auto& command : kCommands) {
+      for (const auto& window : kWindows) {
+        const auto result = program_access().check(command.name, page.url, "main", window.label);
+        const bool expected = page.expected != Page::None && command.granted && window.is_main;
+        ASSERT_EQ(result.has_value(), expected) << describe(page, command, window);
+        if (!expected) {
+          EXPECT_EQ(result.error().message,
+                    "Command " + std::string(command.name) + " not allowed by ACL");
+          continue;
+        }
+        ASSERT_EQ(result->size(), 1u) << describe(page, command, window);
+        const auto& origin = result->front().origin.kind;
+        if (page.expected == Page::Local) {
+          EXPECT_TRUE(std::holds_alternative<umbra::GrantOrigin::Local>(origin));
+        } else {
+          const auto* remote = std::get_if<umbra::GrantOrigin::Remote>(&origin);
+          ASSERT_NE(remote, nullptr);
+          EXPECT_EQ(remote->pattern_text, texts[static_cast<int>(page.expected)]);
+        }
+      }
+    }
+  }
+}
+
+TEST(AccessCheck, ParsedUrlAndTextAgree) {
+  auto url = umbra::parse_url("https://www.zintu.gg/game");
+  ASSERT_TRUE(url);
+  const umbra::CallSource source{.page_url = &*url, .webview_label = "main", .window_label = "main"};
+  EXPECT_TRUE(program_access().check("display_hz", source));
+  const umbra::CallSource no_page{.page_url = nullptr, .webview_label = "main", .window_label = "main"};
+  EXPECT_FALSE(program_access().check("display_hz", no_page));
+}
+
+TEST(AccessCheck, ChannelDataIsNeverRefused) {
+  for (std::optional<std::string_view> page :
+       {std::optional<std::string_view>{"https://example.com"}, std::optional<std::string_view>{},
+        std::optional<std::string_view>{"umbra://localhost"}}) {
+    auto result = program_access().check(umbra::kChannelDataCommand, page, "x", "other");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->empty());
+  }
+}
+
+TEST(AccessCheck, LocalPagesFollowTheRegisteredProtocols) {
+  umbra::CapabilityGrant grant = program_grant();
+  const umbra::AccessControl access(std::move(grant), {"umbra", "zipc"});
+  EXPECT_TRUE(access.check("display_hz", "http://zipc.localhost", "main", "main"));
+  EXPECT_TRUE(access.check("display_hz", "https://umbra.localhost", "main", "main"));
+  EXPECT_FALSE(access.check("display_hz", "http://zip.localhost", "main", "main"));
+  EXPECT_FALSE(program_access().check("display_hz", "http://zipc.localhost", "main", "main"));
+}
+
+// Small grants for the rules the program's own grant does not exercise.
+umbra::CommandGrant local_grant(std::vector<std::string> windows,
+                                std::vector<std::string> webviews = {}) {
+  umbra::CommandGrant g;
+  g.origin.kind = umbra::GrantOrigin::Local{};
+  for (const auto& w : windows) g.window_patterns.push_back(*umbra::Glob::compile(w));
+  for (const auto& w : webviews) g.webview_patterns.push_back(*umbra::Glob::compile(w));
+  return g;
+}
+
+umbra::CommandGrant remote_grant(std::string_view text, std::vector<std::string> windows) {
+  umbra::CommandGrant g = local_grant(std::move(windows));
+  g.origin.kind = *umbra::compile_remote_pattern(text);
+  return g;
+}
+
+TEST(AccessCheck, WithoutAppManifestLocalPagesSkipTheGrantForProgramCommands) {
+  umbra::CapabilityGrant grant;
+  grant.allowed["display_hz"].push_back(remote_grant("https://zintu.gg/*", {"main"}));
+  grant.allowed["plugin:window|title"].push_back(local_grant({"main"}));
+  grant.app_manifest_present = false;
+  const umbra::AccessControl access(std::move(grant));
+
+  struct Row {
+    std::string_view command;
+    std::string_view page;
+    std::string_view window;
+    bool admitted;
+  };
+  const Row rows[] = {
+      {"client_info", "umbra://localhost", "other", true},       // in no table at all
+      {"display_hz", "http://umbra.localhost", "other", true},
+      {"client_info", "https://zintu.gg", "main", false},        // remote: grant decides
+      {"display_hz", "https://zintu.gg", "main", true},
+      {"display_hz", "https://zintu.gg", "other", false},
+      {"plugin:window|title", "umbra://localhost", "other", false},  // "plugin:" never skips
+      {"plugin:window|title", "umbra://localhost", "main", true},
+      {"plugin:window|missing", "umbra://localhost", "main", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(access.check(row.command, row.page, "wv", row.window).has_value(), row.admitted)
+        << row.command << " from " << row.page << " in " << row.window;
+  }
+}
+
+TEST(AccessCheck, DenyRulesLookOnlyAtThePage) {
+  umbra::CapabilityGrant grant;
+  grant.allowed["display_hz"] = {local_grant({"main"}), remote_grant("https://zintu.gg/*", {"main"})};
+  // A local deny grant for a window that does not exist still refuses every window.
+  grant.denied["display_hz"] = {local_grant({"nowhere"})};
+  grant.app_manifest_present = true;
+  const umbra::AccessControl access(std::move(grant));
+  EXPECT_FALSE(access.check("display_hz", "umbra://localhost", "main", "main"));
+  EXPECT_FALSE(access.check("display_hz", "umbra://localhost", "x", "other"));
+  auto remote = access.check("display_hz", "https://zintu.gg/", "main", "main");
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->size(), 1u);
+  EXPECT_EQ(access.check("display_hz", "umbra://localhost", "main", "main").error().message,
+            "Command display_hz not allowed by ACL");
+}
+
+TEST(AccessCheck, WebviewPatternsAreTriedBeforeWindowPatterns) {
+  umbra::CapabilityGrant grant;
+  grant.allowed["client_info"] = {local_grant({"main"}, {"game-*"}), local_grant({"tools"})};
+  grant.app_manifest_present = true;
+  const umbra::AccessControl access(std::move(grant));
+  struct Row {
+    std::string_view webview, window;
+    std::size_t grants;  // 0: refused
+  };
+  const Row rows[] = {
+      {"game-1", "other", 1}, {"game-1", "main", 1}, {"panel", "main", 1},
+      {"panel", "tools", 1},  {"panel", "other", 0}, {"Game-1", "other", 0},
+  };
+  for (const auto& row : rows) {
+    auto result = access.check("client_info", "umbra://localhost", row.webview, row.window);
+    EXPECT_EQ(result ? result->size() : 0u, row.grants) << row.webview << " in " << row.window;
+  }
+}
+
+TEST(AccessCheck, AllMatchingGrantsAreReturnedInListOrder) {
+  umbra::CapabilityGrant grant;
+  grant.allowed["display_hz"] = {remote_grant("https://zintu.gg/*", {"main"}),
+                                 remote_grant("https://zintu.gg/play/*", {"m*"}),
+                                 remote_grant("https://www.zintu.gg/*", {"main"})};
+  grant.app_manifest_present = true;
+  const umbra::AccessControl access(std::move(grant));
+  auto result = access.check("display_hz", "https://zintu.gg/play/1", "main", "main");
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->size(), 2u);
+  EXPECT_EQ(std::get<umbra::GrantOrigin::Remote>((*result)[0].origin.kind).pattern_text,
+            "https://zintu.gg/*");
+  EXPECT_EQ(std::get<umbra::GrantOrigin::Remote>((*result)[1].origin.kind).pattern_text,
+            "https://zintu.gg/play/*");
+}
+
+}  // namespace
