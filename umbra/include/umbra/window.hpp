@@ -81,6 +81,8 @@ class Window {
   virtual Result<void> close() = 0;
   // The address the window's browser shows now.
   virtual std::string url() const = 0;
+  // The browser-argument string the window's browser was given, unchanged.
+  virtual std::string browser_args() const { return {}; }
 };
 
 class WindowBuilder {

@@ -1,0 +1,49 @@
+#pragma once
+// Telling a window's top-level navigations from the navigations inside its frames, with
+// only what the engine reports to the UI process:
+// - a navigation action names its target address but not the frame it is for;
+// - a server redirect of the top-level document carries "Sec-Fetch-Dest: document"
+//   ("iframe" inside a frame), known before the redirected request is sent;
+// - the response of the top-level document is marked as the main frame's main resource;
+// - a failed top-level load is reported as such.
+// So the navigation hook is asked: for a redirect of the top-level document, before the
+// redirected request is sent (and, first, for the address that redirected, if not asked
+// yet); for any other top-level navigation when its response arrives, before anything of
+// it is shown; and for a top-level navigation that ends without a response (an address
+// the engine cannot load, such as mailto:, or a host that cannot be reached) when it fails.
+// Each address is asked about at most once per top-level load. Frames are never asked.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace umbra {
+
+class NavigationTracker {
+ public:
+  // Asks the window's navigation hook (and the plugins); false refuses.
+  using Ask = std::function<bool(const std::string& address)>;
+
+  // A navigation action for some frame. Answers false when it must be refused now.
+  bool action(const std::string& address, bool is_redirect, std::string_view fetch_dest,
+              const Ask& ask);
+  // The top-level document has begun a new load.
+  void main_load_started();
+  // The top-level document's response has arrived. Answers false to refuse it.
+  bool main_response(const std::string& address, const Ask& ask);
+  // The top-level load failed. Answers true when the failure is a refusal of the hook's,
+  // so that the current document stays as it is (no error page).
+  bool main_load_failed(const std::string& address, bool cancelled, const Ask& ask);
+
+ private:
+  bool ask_once(const std::string& address, const Ask& ask);
+  const bool* answer_for(const std::string& address) const;
+
+  std::string last_action_;  // the latest navigation action that was not a redirect
+  std::string provisional_;  // its address, taken when the top-level load began
+  std::vector<std::pair<std::string, bool>> answers_;  // asked in this top-level load
+  bool refused_ = false;
+};
+
+}  // namespace umbra

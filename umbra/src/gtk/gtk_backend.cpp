@@ -1,0 +1,73 @@
+// The event loop and the system's default handler.
+#include "gtk/gtk_backend.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace umbra {
+
+std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+namespace gtk {
+
+GtkBackend::~GtkBackend() {
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+Result<void> GtkBackend::start() {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  if (!loop_) loop_ = g_main_loop_new(nullptr, FALSE);
+  return {};
+}
+
+void GtkBackend::run(const std::function<void()>& first_turn) {
+  if (quit_early_) return;
+  struct FirstTurn {
+    const std::function<void()>* body;
+  } turn{&first_turn};
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        (*static_cast<FirstTurn*>(data)->body)();
+        return G_SOURCE_REMOVE;
+      },
+      &turn, nullptr);
+  g_main_loop_run(loop_);
+}
+
+void GtkBackend::quit() {
+  if (loop_ && g_main_loop_is_running(loop_)) {
+    g_main_loop_quit(loop_);
+  } else {
+    quit_early_ = true;
+  }
+}
+
+Result<WebKitWebContext*> GtkBackend::web_context(const std::shared_ptr<AppState>& state) {
+  if (!context_) {
+    auto made = make_web_context(state);
+    if (!made) return std::unexpected(made.error());
+    context_ = std::move(*made);
+  }
+  return context_.get();
+}
+
+Result<std::unique_ptr<Window>> GtkBackend::create_window(const std::shared_ptr<AppState>& state,
+                                                          const WindowBuilder::Settings& settings) {
+  auto context = web_context(state);
+  if (!context) return std::unexpected(context.error());
+  return make_webview_window(state, *context, settings);
+}
+
+Result<void> GtkBackend::open_uri(std::string_view url) {
+  const std::string text(url);
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, error.out())) {
+    return fail(error.message());
+  }
+  return {};
+}
+
+}  // namespace gtk
+}  // namespace umbra
