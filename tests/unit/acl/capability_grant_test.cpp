@@ -162,9 +162,11 @@ TEST(RemotePattern, TheTextIsAdjustedBeforeCompiling) {
       {"https://zintu.gg/play", "/play", "*", "*", "*"},
       {"https://zintu.gg:443/*", "/*", "", "*", "*"},  // the default port: default only
       {"https://zintu.gg:8443/*", "/*", "8443", "*", "*"},
-      {"https://zintu.gg/*?q=1", "/*", "*", "q=1", "*"},
-      {"https://zintu.gg/*?#", "/*", "*", "*", "*"},  // given empty: anything
-      {"https://zintu.gg/*#top", "/*", "*", "*", "top"},
+      {"https://zintu.gg:/*", "/*", "*", "*", "*"},  // an empty port is no port
+      {"https://zintu.gg/play?q=1", "/play", "*", "q=1", "*"},
+      {"https://zintu.gg/play?#", "/play", "*", "*", "*"},  // given empty: anything
+      {"https://zintu.gg/play#top", "/play", "*", "*", "top"},
+      {"https://zintu.gg/*?q", "/*?q", "*", "*", "*"},  // "?" after "*" is a modifier
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

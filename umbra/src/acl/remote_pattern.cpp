@@ -16,6 +16,10 @@ Result<GrantOrigin::Remote> compile_remote_pattern(std::string_view text) {
   if (!init->search || init->search->empty()) init->search = "*";
   if (!init->hash || init->hash->empty()) init->hash = "*";
   if (!init->pathname || init->pathname->empty() || *init->pathname == "/") init->pathname = "*";
+  // A port the text does not name matches any port. The constructor string reports an
+  // unnamed port as "" (carried over from the named host), the same as an empty named
+  // one; both are taken as not named.
+  if (init->port && init->port->empty()) init->port.reset();
   // A named default port matches only URLs on the default port, where the port is "".
   if (init->port && init->protocol) {
     const auto port = default_port(*init->protocol);
