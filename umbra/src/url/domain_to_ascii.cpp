@@ -15,10 +15,15 @@
 //   disallowed content inside Punycode fails.
 #include <idn2.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <span>
+#include <vector>
 #include <memory>
 
 #include "url/basic_parser.hpp"
+#include "url/idna_overrides.hpp"
 #include "url/punycode.hpp"
 #include "url/utf8.hpp"
 
@@ -86,16 +91,74 @@ Result<std::string> encode_label(std::u32string_view cps) {
   return "xn--" + *encoded;
 }
 
-bool is_hyphen_or_length_error(int rc) {
-  return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND || rc == IDN2_TOO_BIG_LABEL ||
-         rc == IDN2_TOO_BIG_DOMAIN;
+// Placeholders stand in, while libidn2 looks at a label, for the code points it would
+// refuse although UTS 46 takes them (symbols and other code points outside IDNA2008,
+// code points newer than its tables, hyphens where CheckHyphens is off): code points
+// that libidn2 keeps as they are, of the same bidi class (so that the bidi rule judges
+// the label alike), that never compose with a neighbour. The label is then taken back
+// to Unicode, the originals put back and the label encoded here.
+std::span<const char32_t> placeholder_pool(IdnaPlaceholderClass c) {
+  switch (c) {
+    case IdnaPlaceholderClass::L: return kIdnaPlaceholdersL;
+    case IdnaPlaceholderClass::R: return kIdnaPlaceholdersR;
+    case IdnaPlaceholderClass::AL: return kIdnaPlaceholdersAL;
+    case IdnaPlaceholderClass::AN: return kIdnaPlaceholdersAN;
+    case IdnaPlaceholderClass::EN: return kIdnaPlaceholdersEN;
+    case IdnaPlaceholderClass::NSM: return kIdnaPlaceholdersNSM;
+    case IdnaPlaceholderClass::ON: return kIdnaPlaceholdersON;
+  }
+  return kIdnaPlaceholdersL;
 }
 
-// Maps a label that libidn2 refused only for its hyphens or its length: the label is cut
-// before each ASCII code point (no composition ever joins a code point to the one before
-// it when that is ASCII), hyphens stand alone, each piece is mapped on its own and the
-// joined result is encoded here.
-Result<std::string> map_in_pieces(std::string_view label) {
+class Placeholders {
+ public:
+  explicit Placeholders(std::u32string_view label) : label_(label) {}
+
+  // The stand-in for `original` (0 when the pool is exhausted).
+  char32_t substitute(char32_t original, IdnaPlaceholderClass c) {
+    for (const auto& [stand_in, orig] : used_) {
+      if (orig == original) return stand_in;
+    }
+    for (const char32_t candidate : placeholder_pool(c)) {
+      if (label_.find(candidate) != std::u32string_view::npos) continue;
+      bool taken = false;
+      for (const auto& used : used_) taken = taken || used.first == candidate;
+      if (taken) continue;
+      used_.emplace_back(candidate, original);
+      return candidate;
+    }
+    return 0;
+  }
+  bool empty() const { return used_.empty(); }
+  void restore(std::u32string& label) const {
+    for (char32_t& ch : label) {
+      for (const auto& [stand_in, orig] : used_) {
+        if (ch == stand_in) {
+          ch = orig;
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  std::u32string_view label_;
+  std::vector<std::pair<char32_t, char32_t>> used_;
+};
+
+const IdnaOverride* find_override(char32_t cp) {
+  const auto* end = std::end(kIdnaOverrides);
+  const auto* it = std::upper_bound(std::begin(kIdnaOverrides), end, cp,
+                                    [](char32_t c, const IdnaOverride& o) { return c < o.first; });
+  if (it == std::begin(kIdnaOverrides)) return nullptr;
+  --it;
+  return cp <= it->last ? it : nullptr;
+}
+
+// Maps a label that libidn2 refused only for its length: the label is cut before each
+// ASCII code point (no composition ever joins a code point to the one before it when
+// that is ASCII), each piece is mapped on its own and the pieces are joined.
+Result<std::u32string> map_in_pieces(std::string_view label) {
   std::u32string mapped;
   std::size_t start = 0;
   auto flush = [&](std::size_t end) -> Result<void> {
@@ -115,32 +178,25 @@ Result<std::string> map_in_pieces(std::string_view label) {
     return {};
   };
   for (std::size_t i = 0; i < label.size(); ++i) {
-    const char c = label[i];
-    if (static_cast<unsigned char>(c) >= 0x80) continue;
+    if (static_cast<unsigned char>(label[i]) >= 0x80) continue;
     if (auto r = flush(i); !r) return std::unexpected(r.error());
-    if (c == '-') {
-      if (auto r = flush(i + 1); !r) return std::unexpected(r.error());
-    }
   }
   if (auto r = flush(label.size()); !r) return std::unexpected(r.error());
-  return encode_label(mapped);
+  return mapped;
 }
 
+Result<std::string> label_to_ascii(std::string_view label, bool strict);
+
 // An "xn--" label must hold valid Punycode of a label that is already in its mapped,
-// normalised and valid form.
+// normalised and valid form: processing the decoded label must give the label back.
 Result<void> check_ace_label(std::string_view lower, bool strict) {
   auto decoded = punycode_decode(lower.substr(4));
   if (!decoded || decoded->empty()) return fail("invalid Punycode in domain");
   bool ascii = true;
   for (const char32_t c : *decoded) ascii = ascii && c < 0x80;
   if (ascii) return fail("Punycode label of ASCII only");
-  std::string again;
-  const int rc = idn2_lookup(to_utf8(*decoded), strict, again);
-  if (rc == IDN2_OK && again == lower) return {};
-  if (!strict && is_hyphen_or_length_error(rc)) {
-    auto pieces = map_in_pieces(to_utf8(*decoded));
-    if (pieces && *pieces == lower) return {};
-  }
+  auto again = label_to_ascii(to_utf8(*decoded), strict);
+  if (again && *again == lower) return {};
   return fail("invalid Punycode label in domain");
 }
 
@@ -153,15 +209,83 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
     }
     return lower;
   }
+  if (starts_with_ace_prefix(label)) return fail("Punycode label with non-ASCII code points");
+  const std::u32string cps = to_code_points(label);
+  Placeholders placeholders(cps);
+  std::string substituted;
+  substituted.reserve(label.size());
+  for (const char32_t cp : cps) {
+    const IdnaOverride* o = cp >= 0x80 ? find_override(cp) : nullptr;
+    if (o && o->kind == IdnaOverrideKind::Valid) {
+      const char32_t stand_in = placeholders.substitute(cp, o->placeholder);
+      if (stand_in == 0) return fail("label too long");
+      append_utf8(substituted, stand_in);
+    } else if (!strict && cp == '-') {
+      const char32_t stand_in = placeholders.substitute(cp, IdnaPlaceholderClass::ON);
+      if (stand_in == 0) return fail("label too long");
+      append_utf8(substituted, stand_in);
+    } else {
+      append_utf8(substituted, cp);
+    }
+  }
   std::string out;
-  const int rc = idn2_lookup(std::string(label), strict, out);
-  if (rc == IDN2_OK) {
+  const int rc = idn2_lookup(substituted, strict, out);
+  if (rc == IDN2_OK && placeholders.empty()) {
     if (starts_with_ace_prefix(out) || !is_ascii(out)) return out;
     // Mapped to plain ASCII: that may now read as an "xn--" label.
     return label_to_ascii(out, strict);
   }
-  if (!strict && is_hyphen_or_length_error(rc)) return map_in_pieces(label);
-  return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
+  std::optional<std::u32string> mapped;
+  if (rc == IDN2_OK) {
+    mapped = unicode_of(out);
+  } else if (!strict && (rc == IDN2_TOO_BIG_LABEL || rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT)) {
+    auto pieces = map_in_pieces(substituted);
+    if (!pieces) return std::unexpected(pieces.error());
+    mapped = std::move(*pieces);
+  } else {
+    return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
+  }
+  if (!mapped) return fail("invalid international domain name");
+  placeholders.restore(*mapped);
+  return encode_label(*mapped);
+}
+
+// Applies the overrides that change the text before labels are cut: UTS 46 mappings
+// that libidn2 lacks or gets otherwise (some produce a "."), code points UTS 46 ignores,
+// code points it disallows, and the compositions that placeholders would hide.
+Result<std::string> premap(std::string_view domain) {
+  std::u32string cps;
+  bool changed = false;
+  for (std::size_t i = 0; i < domain.size();) {
+    const auto d = decode_utf8(domain, i);
+    i += d.length;
+    const IdnaOverride* o = d.code_point >= 0x80 ? find_override(d.code_point) : nullptr;
+    if (!o || o->kind == IdnaOverrideKind::Valid) {
+      cps.push_back(d.code_point);
+      continue;
+    }
+    changed = true;
+    switch (o->kind) {
+      case IdnaOverrideKind::Mapped: cps += to_code_points(o->mapping); break;
+      case IdnaOverrideKind::Ignored: break;
+      case IdnaOverrideKind::Disallowed: return fail("disallowed code point in domain");
+      case IdnaOverrideKind::Valid: break;
+    }
+  }
+  for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
+    const auto* it = std::lower_bound(std::begin(kIdnaCompositions), std::end(kIdnaCompositions), cps[i],
+                                      [](const IdnaComposition& c, char32_t base) { return c.base < base; });
+    for (; it != std::end(kIdnaCompositions) && it->base == cps[i]; ++it) {
+      if (it->mark == cps[i + 1]) {
+        cps[i] = it->composed;
+        cps.erase(i + 1, 1);
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (!changed) return std::string(domain);
+  return to_utf8(cps);
 }
 
 bool is_label_separator(std::string_view s, std::size_t i, std::size_t& length) {
@@ -178,7 +302,10 @@ bool is_label_separator(std::string_view s, std::size_t i, std::size_t& length) 
   return false;
 }
 
-Result<std::string> uts46_to_ascii(std::string_view domain, bool strict) {
+Result<std::string> uts46_to_ascii(std::string_view input, bool strict) {
+  auto premapped = premap(input);
+  if (!premapped) return premapped;
+  const std::string_view domain = *premapped;
   std::string result;
   result.reserve(domain.size() + 8);
   std::size_t start = 0;

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Writes idna_overrides.hpp: the code points where libidn2's domain lookup (IDNA2008
+tables behind a UTS 46 mapping step) answers differently from UTS 46 non-transitional
+processing with UseSTD3ASCIIRules=false, which is what URLs need.
+
+Inputs: the UTS 46 mapping data (IdnaMappingTable 15.1 as shipped in the `idna` Python
+package, `uts46data`), Python's unicodedata for NFC (15.1) and the system's libidn2.
+Run: python3 generate_idna_overrides.py > idna_overrides.hpp
+"""
+import ctypes
+import ctypes.util
+import sys
+import unicodedata
+
+try:
+    from idna import uts46data
+except ImportError:
+    from pip._vendor.idna import uts46data
+
+lib = ctypes.CDLL(ctypes.util.find_library("idn2"))
+lib.idn2_lookup_u8.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p), ctypes.c_int]
+libc = ctypes.CDLL(ctypes.util.find_library("c"))
+NONTRANSITIONAL = 8
+
+# Changes of UTS 46 16.0 over the 15.1 data: default ignorable format characters now
+# ignored, and code points kept disallowed for IDNA2003 compatibility now mapped like
+# all others (to their NFKC case fold).
+LATER_IGNORED = {0x180E} | set(range(0x206A, 0x2070))
+LATER_MAPPED = ({0x04C0, 0x10C7, 0x10CD, 0x2132, 0x2183, 0x2F868, 0x2F874, 0x2F91F, 0x2F95F, 0x2F9BF}
+                | set(range(0x10A0, 0x10C6)))
+
+
+def nfkc_casefold(c):
+    return unicodedata.normalize("NFKC", unicodedata.normalize("NFKC", c).casefold())
+
+
+def lookup(text):
+    out = ctypes.c_void_p()
+    rc = lib.idn2_lookup_u8(text.encode("utf-8"), ctypes.byref(out), NONTRANSITIONAL)
+    if rc != 0:
+        return None
+    value = ctypes.string_at(out.value).decode("ascii")
+    libc.free(out)
+    return value
+
+
+def encode(label):
+    label = unicodedata.normalize("NFC", label)
+    if all(ord(c) < 0x80 for c in label):
+        return label
+    return "xn--" + label.encode("punycode").decode("ascii")
+
+
+def status_of(cp):
+    lo, hi = 0, len(uts46data.uts46data) - 1
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if uts46data.uts46data[mid][0] <= cp:
+            lo = mid
+        else:
+            hi = mid - 1
+    entry = uts46data.uts46data[lo]
+    status = entry[1]
+    mapping = entry[2] if len(entry) > 2 else None
+    if cp in LATER_IGNORED:
+        return "I", None
+    if cp in LATER_MAPPED:
+        return "M", nfkc_casefold(chr(cp))
+    if status == "3":  # STD3 rules are off for URLs
+        status = "M" if mapping is not None else "V"
+    if status == "D":
+        status = "V"
+    return status, mapping
+
+
+# Bidi class of a valid code point -> the pool of placeholders standing in for it.
+PLACEHOLDER_CLASS = {"L": "L", "R": "R", "AL": "AL", "AN": "AN", "EN": "EN", "NSM": "NSM"}
+
+
+def placeholder_class(cp):
+    return PLACEHOLDER_CLASS.get(unicodedata.bidirectional(chr(cp)), "ON")
+
+
+BASES = ["\u4e2d", "\u05d0", "\u0628", ""]  # a CJK ideograph, Hebrew and Arabic letters
+
+
+def libidn2_accepts_as(cp, expected_for):
+    """Whether some context makes libidn2 give what UTS 46 gives for `cp`."""
+    c = chr(cp)
+    for base in BASES:
+        label = base + c
+        got = lookup(label)
+        if got is not None and got == expected_for(base):
+            return True
+    return False
+
+
+def main():
+    overrides = []  # (cp, kind, mapping)
+    for cp in range(0x80, 0x110000):
+        if 0xD800 <= cp <= 0xDFFF or cp in (0x200C, 0x200D, 0x3002, 0xFF0E, 0xFF61):
+            continue
+        status, mapping = status_of(cp)
+        c = chr(cp)
+        if status == "V":
+            if not libidn2_accepts_as(cp, lambda base: encode(base + c)):
+                overrides.append((cp, "Valid", placeholder_class(cp)))
+        elif status == "M":
+            if "." in mapping or not libidn2_accepts_as(cp, lambda base: encode(base + mapping)):
+                overrides.append((cp, "Mapped", mapping))
+        elif status == "I":
+            if lookup("\u4e2d" + c + "\u4e2d") != encode("\u4e2d\u4e2d"):
+                overrides.append((cp, "Ignored", None))
+        else:  # disallowed
+            if any(lookup(base + c) is not None for base in BASES):
+                overrides.append((cp, "Disallowed", None))
+    # Runs of the same kind (and no mapping) become ranges.
+    ranges = []
+    for cp, kind, mapping in overrides:
+        if ranges and kind != "Mapped" and ranges[-1][2] == kind and ranges[-1][3] == mapping and ranges[-1][1] == cp - 1:
+            ranges[-1][1] = cp
+        else:
+            ranges.append([cp, cp, kind, mapping])
+    # Placeholder pools: code points libidn2 keeps as they are, of the pool's bidi class,
+    # that no composition involves.
+    in_compositions = set()
+    for cp in range(0x80, 0x30000):
+        d = unicodedata.decomposition(chr(cp))
+        if d and not d.startswith("<"):
+            in_compositions.update(int(x, 16) for x in d.split())
+    overridden = {cp for cp, _, _ in overrides}
+    pools = {}
+    pool_base = {"L": "\u4e2d", "ON": "\u4e2d", "NSM": "\u4e2d", "EN": "\u4e2d", "R": "", "AL": "", "AN": "\u05d0"}
+    for cls in ["L", "R", "AL", "AN", "EN", "NSM", "ON"]:
+        found = []
+        start = 0xA000 if cls == "L" else 0x80
+        for cp in range(start, 0x30000):
+            if len(found) >= 64:
+                break
+            c = chr(cp)
+            if unicodedata.bidirectional(c) != cls or cp in in_compositions or cp in overridden:
+                continue
+            if unicodedata.combining(c) not in (0, 230):
+                continue
+            if unicodedata.normalize("NFC", c) != c:
+                continue
+            base = pool_base[cls]
+            if lookup(base + c) == encode(base + c) and lookup(base + c + base) == encode(base + c + base):
+                found.append(cp)
+        pools[cls] = found
+    # Canonical compositions that a placeholder would hide: a base followed by a mark
+    # composing to a single code point, where base or result is overridden as valid.
+    valid = {cp for cp, kind, _ in overrides if kind == "Valid"}
+    compositions = []
+    for cp in range(0x80, 0x110000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        d = unicodedata.decomposition(chr(cp))
+        if not d or d.startswith("<"):
+            continue
+        parts = [int(x, 16) for x in d.split()]
+        if len(parts) != 2 or unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) != chr(cp):
+            continue
+        if cp in valid or parts[0] in valid:
+            compositions.append((parts[0], parts[1], cp))
+    compositions.sort()
+
+    def esc(s):
+        return "".join("\\x%02X" % b for b in s.encode("utf-8"))
+
+    out = sys.stdout
+    out.write("#pragma once\n")
+    out.write("// Generated by generate_idna_overrides.py; do not edit.\n")
+    out.write("// Code points where libidn2's lookup differs from UTS 46 non-transitional processing\n")
+    out.write("// without STD3 rules, and the answer UTS 46 gives for them.\n")
+    out.write("#include <cstdint>\n\nnamespace umbra::url {\n\n")
+    out.write("enum class IdnaOverrideKind : std::uint8_t { Valid, Mapped, Ignored, Disallowed };\n\n")
+    out.write("// The pools of placeholders, by bidi class (ON also serves ES, ET, CS and BN).\n")
+    out.write("enum class IdnaPlaceholderClass : std::uint8_t { L, R, AL, AN, EN, NSM, ON };\n\n")
+    out.write("struct IdnaOverride {\n  char32_t first;\n  char32_t last;\n  IdnaOverrideKind kind;\n"
+              "  IdnaPlaceholderClass placeholder;  // for Valid\n"
+              "  const char* mapping;  // UTF-8, for Mapped\n};\n\n")
+    out.write("inline constexpr IdnaOverride kIdnaOverrides[] = {\n")
+    for first, last, kind, mapping in ranges:
+        if kind == "Valid":
+            cls, m = mapping, "nullptr"
+        else:
+            cls, m = "L", ('"%s"' % esc(mapping) if mapping is not None else "nullptr")
+        out.write("    {0x%X, 0x%X, IdnaOverrideKind::%s, IdnaPlaceholderClass::%s, %s},\n" % (first, last, kind, cls, m))
+    out.write("};\n\n")
+    for cls in ["L", "R", "AL", "AN", "EN", "NSM", "ON"]:
+        out.write("inline constexpr char32_t kIdnaPlaceholders%s[] = {%s};\n" % (cls, ", ".join("0x%X" % c for c in pools[cls])))
+    out.write("\n")
+    out.write("struct IdnaComposition {\n  char32_t base;\n  char32_t mark;\n  char32_t composed;\n};\n\n")
+    out.write("// Sorted by base, then mark.\n")
+    out.write("inline constexpr IdnaComposition kIdnaCompositions[] = {\n")
+    for base, mark, composed in compositions:
+        out.write("    {0x%X, 0x%X, 0x%X},\n" % (base, mark, composed))
+    out.write("};\n\n}  // namespace umbra::url\n")
+    print("overrides: %d code points in %d entries, %d compositions" % (len(overrides), len(ranges), len(compositions)),
+          file=sys.stderr)
+
+
+main()
