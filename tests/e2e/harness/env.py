@@ -1,0 +1,194 @@
+"""The test machine inside one network and mount namespace: loopback and a veth pair, the
+test hosts in /etc/hosts, a test certificate authority in the system bundle, and an X display
+with a window manager and a session bus."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+# Every host name a test may visit; all of them resolve to 127.0.0.1.
+TEST_HOSTS = [
+    "zintu.gg", "www.zintu.gg", "sub.zintu.gg", "challenges.edgeshield.net",
+    "other.test", "www.other.test",
+]
+CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+REQUIRED_TOOLS = ["unshare", "ip", "mount", "openssl", "Xvfb", "openbox", "xdotool", "xwininfo",
+                  "xprop", "import", "convert", "tesseract", "dbus-daemon"]
+SCREEN = (1920, 1200)
+
+
+class SetupError(Exception):
+    pass
+
+
+def missing_prerequisites():
+    """Why the harness cannot run on this machine, or [] when it can."""
+    problems = []
+    if os.geteuid() != 0:
+        problems.append("the end-to-end tests must run as root (they create network and mount "
+                        "namespaces and bind-mount /etc/hosts)")
+    for tool in REQUIRED_TOOLS:
+        if shutil.which(tool) is None:
+            problems.append(f"'{tool}' is not installed (scripts/deps installs it)")
+    if not os.path.exists(CA_BUNDLE):
+        problems.append(f"{CA_BUNDLE} is missing (package ca-certificates)")
+    return problems
+
+
+def reexec_in_namespace(argv):
+    """Runs argv again inside fresh network, mount and PID namespaces. When the first process of
+    the PID namespace ends, the kernel ends every process started in it, so nothing a test
+    starts can outlive the run, also after a crash or a timeout."""
+    cmd = ["unshare", "--net", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc",
+           sys.executable] + argv
+    env = dict(os.environ, ZINTU_E2E_INSIDE="1")
+    os.execvpe(cmd[0], cmd, env)
+
+
+def inside_namespace():
+    return os.environ.get("ZINTU_E2E_INSIDE") == "1" and os.getpid() == 1
+
+
+def run(cmd, **kw):
+    r = subprocess.run(cmd, capture_output=True, text=True, timeout=60, **kw)
+    if r.returncode != 0:
+        raise SetupError(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.strip()}")
+    return r.stdout
+
+
+def setup_network(workdir):
+    run(["mount", "--make-rprivate", "/"])
+    run(["ip", "link", "set", "lo", "up"])
+    # One end of a veth pair carries an address only so that name lookups (AI_ADDRCONFIG)
+    # return IPv4 answers; nothing is sent to it.
+    run(["ip", "link", "add", "zt0", "type", "veth", "peer", "name", "zt1"])
+    run(["ip", "addr", "add", "192.0.2.1/32", "dev", "zt0"])
+    run(["ip", "link", "set", "zt0", "up"])
+    run(["ip", "link", "set", "zt1", "up"])
+    hosts = os.path.join(workdir, "hosts")
+    with open(hosts, "w") as f:
+        f.write("127.0.0.1 localhost\n")
+        for h in TEST_HOSTS:
+            f.write(f"127.0.0.1 {h}\n")
+    run(["mount", "--bind", hosts, "/etc/hosts"])
+
+
+def make_certificates(workdir):
+    """A certificate authority made for this run, trusted through the system bundle, and a
+    server certificate for every test host. Returns (certificate, key) of the server."""
+    d = os.path.join(workdir, "tls")
+    os.makedirs(d)
+    ca_key, ca_crt = os.path.join(d, "ca.key"), os.path.join(d, "ca.crt")
+    key, csr, crt = os.path.join(d, "site.key"), os.path.join(d, "site.csr"), os.path.join(d, "site.crt")
+    ext = os.path.join(d, "site.ext")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run(["openssl", "req", "-x509", *ec, "-keyout", ca_key, "-out", ca_crt, "-days", "2",
+         "-subj", "/CN=Zintu end-to-end test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"])
+    run(["openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=zintu.gg"])
+    with open(ext, "w") as f:
+        sans = ",".join([f"DNS:{h}" for h in TEST_HOSTS] + ["IP:127.0.0.1"])
+        f.write(f"subjectAltName={sans}\nbasicConstraints=CA:FALSE\n"
+                "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
+    run(["openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key,
+         "-CAcreateserial", "-out", crt, "-days", "2", "-extfile", ext])
+    bundle = os.path.join(d, "ca-certificates.crt")
+    with open(bundle, "w") as out, open(CA_BUNDLE) as system, open(ca_crt) as ours:
+        out.write(system.read())
+        out.write("\n")
+        out.write(ours.read())
+    run(["mount", "--bind", bundle, CA_BUNDLE])
+    return crt, key
+
+
+class Processes:
+    """Every background process of the run; ended in reverse order, also on failure."""
+
+    def __init__(self):
+        self._procs = []
+
+    def start(self, cmd, log=None, **kw):
+        out = open(log, "ab") if log else subprocess.DEVNULL
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                             start_new_session=True, **kw)
+        if log:
+            out.close()
+        self._procs.append(p)
+        return p
+
+    def stop(self, p, grace=3.0):
+        """Ends p and everything in its process group."""
+        if p.poll() is None:
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                p.wait(grace)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        if p in self._procs:
+            self._procs.remove(p)
+
+    def stop_all(self):
+        for p in reversed(list(self._procs)):
+            self.stop(p, grace=1.0)
+
+
+def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value (returned) or timeout seconds pass
+    (returns None)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        v = predicate()
+        if v:
+            return v
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+def start_display(procs, workdir):
+    """Xvfb on a free display number, openbox and a session bus. Returns the environment
+    entries a client on that display needs."""
+    r, w = os.pipe()
+    log = os.path.join(workdir, "xvfb.log")
+    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                 "-nolisten", "tcp", "-br", "-noreset"], log=log, pass_fds=(w,))
+    os.close(w)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    if not number.strip():
+        raise SetupError(f"Xvfb did not start; see {log}")
+    display = ":" + number.decode().strip()
+    env = {"DISPLAY": display}
+    bus = os.path.join(workdir, "bus")
+    procs.start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"],
+                log=os.path.join(workdir, "dbus.log"))
+    env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+    procs.start(["openbox", "--sm-disable"], log=os.path.join(workdir, "openbox.log"),
+                env=dict(os.environ, **env))
+
+    def wm_ready():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                             capture_output=True, text=True, timeout=10).stdout
+        return "window id" in out and os.path.exists(bus)
+    if not wait_until(wm_ready, 20, 0.1):
+        raise SetupError("openbox or the session bus did not come up on the test display")
+    return env

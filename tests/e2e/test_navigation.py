@@ -1,0 +1,155 @@
+"""The navigation policy in the real engine: which addresses the window may go to, which go to
+the default browser instead, and which are refused with nothing opened. Each test drives one
+client on the game site through the commands its pages take from the site."""
+import os
+import time
+
+from harness.world import ClientCase
+
+# Top-level addresses the window goes to, and the address the page then reports.
+ALLOWED = [
+    ("https://www.zintu.gg/landing", "https://www.zintu.gg/landing"),
+    ("https://challenges.edgeshield.net/landing", "https://challenges.edgeshield.net/landing"),
+    ("http://zintu.gg/landing", "http://zintu.gg/landing"),
+    ("https://zintu.gg:8443/landing", "https://zintu.gg:8443/landing"),
+    ("https://ZINTU.GG/landing", "https://zintu.gg/landing"),
+    ("https://zintu.gg/landing?q=1#top", "https://zintu.gg/landing?q=1#top"),
+]
+
+# Web addresses the window refuses and hands to the default browser, as the browser gets them.
+REFUSED_WEB = [
+    ("https://sub.zintu.gg/landing", "https://sub.zintu.gg/landing"),
+    ("https://zintu.gg./landing", "https://zintu.gg./landing"),
+    ("https://127.0.0.1/landing", "https://127.0.0.1/landing"),
+    ("https://[::1]/landing", "https://[::1]/landing"),
+    ("https://other.test/landing", "https://other.test/landing"),
+    ("http://other.test/landing", "http://other.test/landing"),
+    ("https://zintu.gg.other.test/landing", "https://zintu.gg.other.test/landing"),
+    ("https://notzintu.gg/landing", "https://notzintu.gg/landing"),
+]
+
+
+class Navigation(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch()
+        self.client.window()
+        self.wait_report(kind="load", page="game", top=True)
+
+    def go(self, url):
+        t = time.monotonic()
+        self.site.command("go", url=url)
+        return t
+
+    def assert_stays(self, page, since, why):
+        self.assertEqual(self.beats_after(since, page), "ok",
+                         f"{why}: the window left page {page!r}")
+
+    def wait_opened(self, count, timeout=10):
+        self.site.wait_for(lambda s: len(self.profile.opened()) >= count, timeout)
+        return self.profile.opened()
+
+    def test_allowed_addresses_load_in_the_window(self):
+        for url, expected in ALLOWED:
+            with self.subTest(url=url):
+                t = self.go(url)
+                r = self.wait_report(kind="load", page="landing", top=True, since=t)
+                self.assertEqual(r["href"], expected)
+        # A reload of a site page is a navigation like any other.
+        t = time.monotonic()
+        self.site.command("reload")
+        self.wait_report(kind="load", page="landing", top=True, since=t)
+        self.assertEqual(self.profile.opened(), [], "nothing goes to the default browser")
+
+    def test_user_information_before_the_host_is_allowed(self):
+        t = self.go("https://player:secret@zintu.gg/landing")
+        r = self.wait_report(kind="load", page="landing", top=True, since=t)
+        self.assertEqual(r["origin"], "https://zintu.gg")
+        self.assertEqual(self.profile.opened(), [])
+
+    def test_other_web_addresses_open_in_the_default_browser(self):
+        expected = []
+        for url, opened in REFUSED_WEB:
+            with self.subTest(url=url):
+                t = self.go(url)
+                expected.append(opened)
+                got = self.wait_opened(len(expected))
+                self.assertEqual(got[-1:], [opened])
+                self.assert_stays("game", time.monotonic(), url)
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "each address opened exactly once")
+        self.assertFalse(self.site.reports_of(page="landing"), "a refused address loaded")
+
+    def test_server_redirect_to_another_host_is_cancelled_and_opened_once(self):
+        target = "https://other.test/landing"
+        t = self.go("https://zintu.gg/redirect?to=" + target)
+        self.assertEqual(self.wait_opened(1), [target])
+        self.assert_stays("game", t, "after the redirect")
+        time.sleep(1.5)
+        self.assertEqual(self.profile.opened(), [target], "opened more than once")
+        self.assertFalse([q for q in self.site.requests if q["origin"] == "https://other.test"])
+
+    def test_five_refused_navigations_open_the_default_browser_five_times(self):
+        url = "https://other.test/five"
+        self.site.command("go-times", url=url, times=5, gap=600)
+        self.wait_opened(5, timeout=20)
+        time.sleep(1.5)
+        self.assertEqual(self.profile.opened(), [url] * 5)
+        self.assert_stays("game", time.monotonic(), "after five refusals")
+
+    def test_other_schemes_are_refused_and_open_nothing(self):
+        note = os.path.join(self.profile.home, "note.txt")
+        with open(note, "w") as f:
+            f.write("local file\n")
+        for url in ["mailto:player@zintu.gg", "tel:+15550100", "file://" + note,
+                    "ftp://zintu.gg/file"]:
+            with self.subTest(url=url):
+                t = self.go(url)
+                time.sleep(1.0)
+                self.assert_stays("game", t, url)
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), [], "a refused scheme opened something")
+
+    def test_frame_of_another_site_loads(self):
+        t = time.monotonic()
+        self.site.command("frame", url="https://other.test/framed.html")
+        r = self.wait_report(kind="load", page="framed", since=t)
+        self.assertEqual((r["origin"], r["top"]), ("https://other.test", False))
+        self.assert_stays("game", t, "with the frame")
+        self.assertEqual(self.profile.opened(), [])
+
+    def test_click_on_a_link_to_another_site_opens_the_default_browser(self):
+        self.site.command("show", what="out-link")
+        time.sleep(0.8)
+        t = time.monotonic()
+        w, h = self.client.size()
+        self.client.click(w // 2, h // 2)
+        self.assertEqual(self.wait_opened(1), ["https://other.test/landing"])
+        self.assert_stays("game", t, "after the click")
+        time.sleep(1.0)
+        self.assertEqual(len(self.profile.opened()), 1)
+
+    def test_new_window_requests_open_nothing(self):
+        w, h = self.client.size()
+        t = time.monotonic()
+        for what in ("blank-link", "open-button"):
+            with self.subTest(what=what):
+                self.site.command("show", what=what)
+                time.sleep(0.8)
+                self.client.click(w // 2, h // 2)
+                time.sleep(1.5)
+                self.assertEqual(self.client.windows(), [self.client.wid], "a window opened")
+        self.assert_stays("game", t, "after the new-window requests")
+        self.assertFalse([q for q in self.site.requests if q["path"] == "/landing"],
+                         "the new-window address was loaded")
+        self.assertEqual(self.profile.opened(), [])
+
+    def test_blob_and_about_addresses_load_in_the_window(self):
+        t = time.monotonic()
+        self.site.command("blob")
+        r = self.wait_report(kind="load", page="blob", top=True, since=t)
+        self.assertTrue(r["href"].startswith("blob:https://zintu.gg/"), r["href"])
+        # about:blank replaces the page: it stops reporting.
+        t = self.go("about:blank")
+        self.wait_report(kind="hide", page="blob", since=t)
+        self.assertEqual(self.profile.opened(), [])
