@@ -48,9 +48,6 @@ class Backend {
   virtual Result<void> open_uri(std::string_view url) = 0;
 };
 
-// This platform's backend (defined by the backend library).
-std::unique_ptr<Backend> make_platform_backend();
-
 // Builds the application on `backend`: takes the context over, starts the event loop and
 // initialises the plugins in the order they were added.
 Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher,

@@ -1,5 +1,5 @@
 // The application builder: plugins in the order added, the command dispatcher and the
-// setup hook, then the build on the platform's backend.
+// setup hook. `Builder::build` lives with the platform's backend, which it starts.
 #include <utility>
 
 #include "core/app_state.hpp"
@@ -24,11 +24,6 @@ Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
 Builder& Builder::setup(SetupHook hook) {
   if (hook) setup_ = std::move(hook);
   return *this;
-}
-
-Result<App> Builder::build(AppContext context) && {
-  return build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_),
-                   std::move(context), make_platform_backend());
 }
 
 Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher,

@@ -7,7 +7,11 @@
 
 namespace umbra {
 
-std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+// Built on this platform's backend.
+Result<App> Builder::build(AppContext context) && {
+  return build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_),
+                   std::move(context), std::make_unique<gtk::GtkBackend>());
+}
 
 namespace gtk {
 
