@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "umbra/url.hpp"
 #include "umbra/url_pattern.hpp"
 
 namespace {
@@ -57,7 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Case folding only with ignoreCase; it applies to fixed text and regexps.
         RegexpCase{"/play/(room)", "/PLAY/ROOM", false},
         RegexpCase{"/play/(room)", "/PLAY/ROOM", true, true},
-        RegexpCase{"/([a-c]+)", "/ABC", true, true}));
+        RegexpCase{"/([a-c]+)", "/ABC", true, true},
+        RegexpCase{"/Play", "/play", false}, RegexpCase{"/Play", "/play", true, true},
+        RegexpCase{"/Play", "/Play", true}));
+
+// "*" stops at ECMAScript line terminators (LF, CR, U+2028, U+2029) like "." does;
+// a parsed URL never holds them raw, a hand-built record can.
+TEST(UrlPatternRegexp, WildcardStopsAtLineTerminators) {
+  auto pattern = umbra::UrlPattern::create("https://zintu.gg/*");
+  ASSERT_TRUE(pattern) << pattern.error().message;
+  for (std::string_view username : {"a", "", "a\nb", "a\rb", "a\xE2\x80\xA8" "z", "a\xE2\x80\xA9" "z"}) {
+    umbra::UrlRecord record;
+    record.scheme = "https";
+    record.host = "zintu.gg";
+    record.path = {""};
+    record.username = std::string(username);
+    const bool plain = username.find_first_of("\n\r\xE2") == std::string_view::npos;
+    EXPECT_EQ(pattern->test(umbra::Url(record)), plain) << "username " << username;
+  }
+}
 
 // ECMAScript syntax that PCRE2 would accept with another meaning is refused.
 TEST(UrlPatternRegexp, PcreOnlySyntaxIsRefused) {

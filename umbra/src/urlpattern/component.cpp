@@ -12,7 +12,7 @@ Result<Component> compile_component(std::string_view input, EncodingCallback enc
   auto regexp = Regexp::compile(generated.regexp, options.ignore_case);
   if (!regexp) return std::unexpected(regexp.error());
   Component component{generate_pattern_string(*parts, options), std::move(*regexp),
-                      std::move(generated.names), {}, false};
+                      std::move(generated.names), {}, false, Component::Shortcut::none, {}};
   for (const Part& part : *parts) {
     if (part.type == PartType::regexp) component.has_regexp_groups = true;
     if (part.type != PartType::fixed_text) {
@@ -20,7 +20,37 @@ Result<Component> compile_component(std::string_view input, EncodingCallback enc
                                         part.prefix.empty() && part.suffix.empty());
     }
   }
+  const auto& p = *parts;
+  if (p.empty()) {
+    component.shortcut = Component::Shortcut::exact;
+  } else if (p.size() == 1 && p[0].modifier == Modifier::none && p[0].prefix.empty() &&
+             p[0].suffix.empty()) {
+    if (p[0].type == PartType::full_wildcard) {
+      component.shortcut = Component::Shortcut::any;
+    } else if (p[0].type == PartType::fixed_text && !options.ignore_case) {
+      component.shortcut = Component::Shortcut::exact;
+      component.exact = p[0].value;
+    }
+  }
   return component;
+}
+
+Result<bool> Component::test(std::string_view input) const {
+  switch (shortcut) {
+    case Shortcut::exact:
+      return input == exact;
+    case Shortcut::any:
+      // "." stops at the ECMAScript line terminators: LF, CR, U+2028, U+2029.
+      if (input.find_first_of("\n\r") == std::string_view::npos &&
+          input.find("\xE2\x80\xA8") == std::string_view::npos &&
+          input.find("\xE2\x80\xA9") == std::string_view::npos) {
+        return true;
+      }
+      break;
+    case Shortcut::none:
+      break;
+  }
+  return regexp.test(input);
 }
 
 bool protocol_matches_special_scheme(const Component& protocol) {

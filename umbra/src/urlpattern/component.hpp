@@ -22,6 +22,13 @@ struct Component {
   // an empty capture of one of these is reported as "did not participate".
   std::vector<bool> bare_optional;
   bool has_regexp_groups = false;
+
+  // Shortcuts for test(): "*" alone matches any text without a line terminator,
+  // plain text (case-sensitive) matches only itself.
+  enum class Shortcut { none, any, exact } shortcut = Shortcut::none;
+  std::string exact;
+
+  Result<bool> test(std::string_view input) const;
 };
 
 Result<Component> compile_component(std::string_view input, EncodingCallback encode,

@@ -660,33 +660,49 @@ Result<Regexp> Regexp::compile(std::string_view source, bool ignore_case) {
   return regexp;
 }
 
-Result<int> Regexp::run(std::string_view subject, void* match_data) const {
+Result<bool> Regexp::run(std::string_view subject, void* match_data) const {
+  if (!match_data) return fail("out of memory");
   const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
                              subject.size(), 0, 0, static_cast<pcre2_match_data*>(match_data),
                              limited_context());
-  if (rc == PCRE2_ERROR_NOMATCH) return 0;
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) return fail("regular expression match failed: " + pcre2_message(rc));
-  return rc;
+  return true;  // 0 is a match whose groups did not all fit the offsets vector
 }
 
-Result<bool> Regexp::test(std::string_view subject) const {
-  std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-      pcre2_match_data_create_from_pattern(code_.get(), nullptr));
-  if (!data) return fail("out of memory");
-  auto rc = run(subject, data.get());
-  if (!rc) return std::unexpected(rc.error());
-  return *rc > 0;
+namespace {
+
+// Match data reused by every match on this thread; patterns with more groups than
+// it holds get their own for the call.
+constexpr std::uint32_t kSharedPairs = 64;
+
+pcre2_match_data* shared_match_data() {
+  thread_local const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
+      pcre2_match_data_create(kSharedPairs, nullptr));
+  return data.get();
+}
+
+}  // namespace
+
+std::uint32_t Regexp::capture_count() const {
+  std::uint32_t count = 0;
+  pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+  return count;
 }
 
 Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) const {
-  std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-      pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+  std::unique_ptr<pcre2_match_data, MatchDataFree> own;
+  pcre2_match_data* data = shared_match_data();
+  if (!data || capture_count() + 1 > kSharedPairs) {
+    own.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+    data = own.get();
+  }
   if (!data) return fail("out of memory");
-  auto rc = run(subject, data.get());
+  auto rc = run(subject, data);
   if (!rc) return std::unexpected(rc.error());
-  if (*rc == 0) return std::optional<Groups>{};
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  const std::uint32_t pairs = pcre2_get_ovector_count(data.get());
+  if (!*rc) return std::optional<Groups>{};
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  const std::uint32_t pairs = pcre2_get_ovector_count(data);
   Groups groups;
   groups.reserve(unnamed_groups_.size());
   for (const unsigned number : unnamed_groups_) {
@@ -698,6 +714,13 @@ Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) con
     }
   }
   return std::optional<Groups>(std::move(groups));
+}
+
+Result<bool> Regexp::test(std::string_view subject) const {
+  // Without groups to report, one pair of offsets is enough.
+  auto rc = run(subject, shared_match_data());
+  if (!rc) return std::unexpected(rc.error());
+  return *rc;
 }
 
 }  // namespace umbra::urlpattern

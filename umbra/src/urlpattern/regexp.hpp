@@ -1,6 +1,7 @@
 #pragma once
 // The regular expressions of URL patterns: ECMAScript syntax (as written in patterns,
 // with the "v" flag) compiled with PCRE2.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,9 @@ class Regexp {
     void operator()(pcre2_real_code_8* code) const;
   };
   Regexp() = default;
-  Result<int> run(std::string_view subject, void* match_data) const;
+  // Whether the subject matches; an error when the match gave up.
+  Result<bool> run(std::string_view subject, void* match_data) const;
+  std::uint32_t capture_count() const;
 
   std::unique_ptr<pcre2_real_code_8, CodeFree> code_;
   std::vector<unsigned> unnamed_groups_;

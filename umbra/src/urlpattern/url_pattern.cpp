@@ -203,7 +203,7 @@ bool UrlPattern::test(const Url& url) const {
       &impl_->protocol, &impl_->username, &impl_->password, &impl_->hostname,
       &impl_->port,     &impl_->pathname, &impl_->search,   &impl_->hash};
   for (std::size_t i = 0; i < components.size(); ++i) {
-    auto matched = components[i]->regexp.test(values.v[i]);
+    auto matched = components[i]->test(values.v[i]);
     if (!matched || !*matched) return false;
   }
   return true;
