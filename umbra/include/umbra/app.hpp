@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "umbra/context.hpp"
@@ -54,9 +55,16 @@ class App {
 class Builder {
  public:
   Builder();  // default dispatcher (knows no command) and default setup hook (does nothing)
-  Builder& plugin(std::unique_ptr<Plugin> plugin);
-  Builder& invoke_handler(CommandDispatcher dispatcher);
-  Builder& setup(SetupHook hook);
+  // Each setter chains on a named builder and on a temporary one alike, so that both
+  // `builder.plugin(a).setup(b)` and `auto builder = Builder{}.plugin(a).setup(b);` work.
+  Builder& plugin(std::unique_ptr<Plugin> plugin) &;
+  Builder& invoke_handler(CommandDispatcher dispatcher) &;
+  Builder& setup(SetupHook hook) &;
+  Builder&& plugin(std::unique_ptr<Plugin> plugin) && { return std::move(this->plugin(std::move(plugin))); }
+  Builder&& invoke_handler(CommandDispatcher dispatcher) && {
+    return std::move(this->invoke_handler(std::move(dispatcher)));
+  }
+  Builder&& setup(SetupHook hook) && { return std::move(this->setup(std::move(hook))); }
   // Takes the context over, creates the event loop on this thread, initialises the
   // plugins in the order added.
   Result<App> build(AppContext context) &&;

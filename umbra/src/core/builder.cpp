@@ -11,17 +11,17 @@ Builder::Builder()
     : dispatcher_([](CommandCall&) { return false; }),
       setup_([](App&) -> Result<void> { return {}; }) {}
 
-Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) & {
   if (plugin) plugins_.push_back(std::move(plugin));
   return *this;
 }
 
-Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
+Builder& Builder::invoke_handler(CommandDispatcher dispatcher) & {
   if (dispatcher) dispatcher_ = std::move(dispatcher);
   return *this;
 }
 
-Builder& Builder::setup(SetupHook hook) {
+Builder& Builder::setup(SetupHook hook) & {
   if (hook) setup_ = std::move(hook);
   return *this;
 }
