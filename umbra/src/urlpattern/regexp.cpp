@@ -34,7 +34,14 @@
 //    duplicates in different alternatives.
 //  - Flag modifier groups ((?i:...), ECMAScript 2025) are not supported (error).
 //  - Case-insensitive matching uses PCRE2's Unicode case folding, which may differ from
-//    ECMAScript's simple case folding for a few code points.
+//    ECMAScript's simple case folding for a few code points. PCRE2 does not fold
+//    property escapes (\p{Lu} stays upper case only under ignoreCase); ECMAScript does.
+//  - An iteration of "?" or "*" that matches the empty string is rejected by
+//    ECMAScript, so "(x)?" never captures ""; PCRE2 captures "". The only such groups
+//    whose values are reported are the pattern's bare optional groups: the component
+//    reports their empty captures as absent (see component.hpp). Group values inside a
+//    user's regexp are not reported, and whether a match succeeds is the same (short of
+//    a back reference to a group that captured "" in one engine and nothing in the other).
 //  - Matching is bounded: a match limit and a depth limit stop catastrophic
 //    backtracking; reaching one is an error value, never a hang.
 #include "urlpattern/regexp.hpp"
