@@ -1,2 +1,4 @@
-// Process entry (placeholder until start-up lands).
-int main() { return 0; }
+// Process entry of the Zintu client.
+#include "src/lib/start_up.hpp"
+
+int main() { zintu::main_entry(); }

@@ -1,0 +1,116 @@
+// The navigation policy over addresses as the URL parser gives them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/lib/navigation_policy.hpp"
+#include "umbra/url.hpp"
+
+namespace {
+
+struct Case {
+  const char* address;
+  bool allowed;
+  const char* opened;  // what goes to the default browser; nullptr: nothing
+};
+
+// Runs the policy on one address and records what it hands to the default browser.
+struct Outcome {
+  bool allowed;
+  std::vector<std::string> opened;
+};
+Outcome decide(const char* address) {
+  auto url = umbra::parse_url(address);
+  EXPECT_TRUE(url.has_value()) << address;
+  Outcome out{false, {}};
+  if (!url) return out;
+  out.allowed = zintu::decide_navigation(
+      *url, [&out](std::string_view href) { out.opened.emplace_back(href); });
+  return out;
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome out = decide(c.address);
+    EXPECT_EQ(out.allowed, c.allowed);
+    if (c.opened) {
+      EXPECT_EQ(out.opened, std::vector<std::string>{c.opened});
+    } else {
+      EXPECT_TRUE(out.opened.empty());
+    }
+  }
+}
+
+TEST(NavigationPolicy, AllowsTheSiteTheChallengeHostAndLocalPages) {
+  check({
+      {"https://zintu.gg/", true, nullptr},
+      {"https://www.zintu.gg/play?room=1#top", true, nullptr},
+      {"http://zintu.gg/", true, nullptr},             // plain http of an allowed host
+      {"https://zintu.gg:8443/lobby", true, nullptr},  // the port plays no part
+      {"https://user:secret@zintu.gg/", true, nullptr},
+      {"https://ZINTU.GG/Path", true, nullptr},        // the parser lowers the host
+      {"https://WWW.Zintu.gg/", true, nullptr},
+      {"https://challenges.edgeshield.net/check?ray=1", true, nullptr},
+      {"http://umbra.localhost/index.html", true, nullptr},
+      {"umbra://localhost/index.html", true, nullptr},
+      {"UMBRA://localhost/", true, nullptr},
+  });
+}
+
+TEST(NavigationPolicy, AllowsSchemesThatStayInTheBrowser) {
+  check({
+      {"about:blank", true, nullptr},
+      {"about:srcdoc", true, nullptr},
+      {"data:text/html,<p>hi</p>", true, nullptr},
+      {"blob:https://zintu.gg/4f1d5c2e-8a0b-4c7e-9b1a-2f3e4d5c6b7a", true, nullptr},
+      {"blob:https://elsewhere.example/x", true, nullptr},
+  });
+}
+
+TEST(NavigationPolicy, SendsOtherWebAddressesToTheDefaultBrowser) {
+  check({
+      {"https://example.com/a?b#c", false, "https://example.com/a?b#c"},
+      {"https://zintu.gg./", false, "https://zintu.gg./"},  // trailing dot: another host
+      {"https://play.zintu.gg/", false, "https://play.zintu.gg/"},
+      {"https://www.www.zintu.gg/", false, "https://www.www.zintu.gg/"},
+      {"https://notzintu.gg/", false, "https://notzintu.gg/"},
+      {"https://zintu.gg.example.com/", false, "https://zintu.gg.example.com/"},
+      {"https://edgeshield.net/", false, "https://edgeshield.net/"},
+      {"https://x.challenges.edgeshield.net/", false, "https://x.challenges.edgeshield.net/"},
+      {"http://umbra.localhost.example/", false, "http://umbra.localhost.example/"},
+      {"http://localhost/", false, "http://localhost/"},
+      {"http://127.0.0.1:8080/", false, "http://127.0.0.1:8080/"},
+      {"http://[::1]/", false, "http://[::1]/"},
+      {"http://0x7f.1/", false, "http://127.0.0.1/"},        // canonical IPv4 text
+      {"https://zintu.gg@example.com/", false, "https://zintu.gg@example.com/"},
+      {"https://zïntu.gg/", false, "https://xn--zntu-5pa.gg/"},  // ASCII form of the name
+  });
+}
+
+TEST(NavigationPolicy, RefusesOtherSchemesWithoutOpeningAnything) {
+  check({
+      {"mailto:player@zintu.gg", false, nullptr},
+      {"tel:+15550100", false, nullptr},
+      {"file:///etc/passwd", false, nullptr},
+      {"javascript:alert(1)", false, nullptr},
+      {"ftp://zintu.gg/", false, nullptr},
+      {"ws://zintu.gg/", false, nullptr},
+      {"wss://zintu.gg/", false, nullptr},
+      {"umbra-evil://localhost/", false, nullptr},
+      {"chrome://settings", false, nullptr},
+  });
+}
+
+TEST(NavigationPolicy, OpensOnceForEveryRefusedNavigation) {
+  auto url = umbra::parse_url("https://example.com/");
+  ASSERT_TRUE(url.has_value());
+  int opened = 0;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(zintu::decide_navigation(*url, [&](std::string_view) { ++opened; }));
+  }
+  EXPECT_EQ(opened, 5);
+}
+
+}  // namespace
