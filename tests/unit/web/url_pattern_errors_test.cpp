@@ -101,4 +101,26 @@ TEST(UrlPatternErrors, CatastrophicBacktrackingIsBounded) {
   EXPECT_FALSE(pattern->test(*parsed));
 }
 
+// Long hostile pattern strings are handled in one pass: they give a value (here an
+// error) instead of a deep recursion or a scan per character.
+TEST(UrlPatternErrors, LongHostilePatterns) {
+  const auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string inputs[] = {
+      "https://zintu.gg/(a" + repeat("(?a", 50000),            // unterminated nested regexp
+      "https://zintu.gg/(a" + repeat("(?<", 50000) + ">)",     // group names never closed
+      "https://zintu.gg/(" + repeat("(?:", 50000) + "a" + repeat(")", 50000) + ")",  // deep nesting
+      "https://zintu.gg/([" + repeat("[", 50000) + "])",       // deep class nesting
+      "https://zintu.gg/" + repeat("{", 50000),                // unclosed groups
+      repeat("(a:", 50000),                                     // lenient scan of a constructor string
+  };
+  for (const auto& input : inputs) {
+    auto pattern = umbra::UrlPattern::create(input);
+    EXPECT_FALSE(pattern) << input.substr(0, 40);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "urlpattern/canonicalize.hpp"
 
 #include "url/basic_parser.hpp"
+#include "urlpattern/utf8.hpp"
 
 namespace umbra::urlpattern {
 namespace {
@@ -9,7 +10,7 @@ using url::basic_parse;
 using url::State;
 
 std::unexpected<Error> invalid(std::string_view what, std::string_view value, const Error& why) {
-  return fail(std::string("invalid ") + std::string(what) + " \"" + std::string(value) +
+  return fail(std::string("invalid ") + std::string(what) + " \"" + excerpt(value) +
               "\": " + why.message);
 }
 
@@ -58,7 +59,7 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   for (const char c : value) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex && c != '[' && c != ']' && c != ':') {
-      return fail("invalid IPv6 hostname \"" + std::string(value) + "\"");
+      return fail("invalid IPv6 hostname \"" + excerpt(value) + "\"");
     }
     result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
   }

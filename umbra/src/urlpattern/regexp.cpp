@@ -49,6 +49,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -103,11 +104,19 @@ class Translator {
 
  private:
   std::unexpected<Error> error(std::string_view what) const {
-    return fail("invalid regular expression /" + std::string(src_) + "/: " + std::string(what) +
+    return fail("invalid regular expression /" + excerpt(src_) + "/: " + std::string(what) +
                 " at offset " + std::to_string(pos_));
   }
   bool at(char c) const { return pos_ < src_.size() && src_[pos_] == c; }
   bool at(std::string_view s) const { return src_.substr(pos_, s.size()) == s; }
+
+  // The '>' closing a group name that starts at `from`. Names are short (PCRE2 takes
+  // 32 characters at most), so the search is bounded: no quadratic scans of hostile
+  // input.
+  std::size_t name_end(std::size_t from) const {
+    const std::size_t end = src_.substr(0, std::min(src_.size(), from + 64)).find('>', from);
+    return end;
+  }
 
   // Counts the capturing groups and collects the group names, for back references.
   void prescan() {
@@ -125,7 +134,7 @@ class Translator {
           if (i + 2 < src_.size() && src_[i + 2] == '<' && i + 3 < src_.size() &&
               src_[i + 3] != '=' && src_[i + 3] != '!') {
             ++total_groups_;
-            const std::size_t end = src_.find('>', i + 3);
+            const std::size_t end = name_end(i + 3);
             if (end != std::string_view::npos) names_.insert(std::string(src_.substr(i + 3, end - i - 3)));
           }
         } else {
@@ -239,7 +248,7 @@ class Translator {
       return group_body();
     }
     if (at("(?<")) {
-      const std::size_t end = src_.find('>', pos_ + 3);
+      const std::size_t end = name_end(pos_ + 3);
       if (end == std::string_view::npos) return error("unterminated group name");
       const std::string_view name = src_.substr(pos_ + 3, end - pos_ - 3);
       if (name.empty() || is_digit(name[0])) return error("invalid group name");
@@ -444,7 +453,7 @@ class Translator {
     }
     if (c == 'k') {
       if (pos_ + 1 >= src_.size() || src_[pos_ + 1] != '<') return error("invalid named reference");
-      const std::size_t end = src_.find('>', pos_ + 2);
+      const std::size_t end = name_end(pos_ + 2);
       if (end == std::string_view::npos) return error("invalid named reference");
       const std::string name(src_.substr(pos_ + 2, end - pos_ - 2));
       if (!names_.contains(name)) return error("invalid named reference");
@@ -661,8 +670,8 @@ Result<Regexp> Regexp::compile(std::string_view source, bool ignore_case) {
   regexp.code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()),
                                    translated->size(), flags, &error, &offset, nullptr));
   if (!regexp.code_) {
-    return fail("invalid regular expression /" + std::string(source) + "/: " + pcre2_message(error) +
-                " at offset " + std::to_string(offset) + " of \"" + *translated + "\"");
+    return fail("invalid regular expression /" + excerpt(source) + "/: " + pcre2_message(error) +
+                " at offset " + std::to_string(offset) + " of \"" + excerpt(*translated) + "\"");
   }
   return regexp;
 }

@@ -176,7 +176,7 @@ class Tokenizer {
   Result<void> error(std::size_t next_position, std::size_t value_position) {
     if (policy_ == TokenizePolicy::strict) {
       return fail("invalid pattern syntax at offset " + std::to_string(index_) + " in \"" +
-                  std::string(input_) + "\"");
+                  excerpt(input_) + "\"");
     }
     add_with_default_length(TokenType::invalid_char, next_position, value_position);
     return {};

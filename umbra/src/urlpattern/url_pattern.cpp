@@ -48,7 +48,7 @@ Result<Component> compile(std::string_view component, const std::string& input,
                           const urlpattern::PatternOptions& options) {
   auto compiled = urlpattern::compile_component(input, encode, options);
   if (!compiled) {
-    return fail("invalid " + std::string(component) + " pattern \"" + input +
+    return fail("invalid " + std::string(component) + " pattern \"" + urlpattern::excerpt(input) +
                 "\": " + compiled.error().message);
   }
   return compiled;
@@ -77,7 +77,7 @@ Result<UrlPattern> UrlPattern::create(std::string_view input, std::optional<std:
   auto init = parse_constructor_string(input);
   if (!init) return std::unexpected(init.error());
   if (!base_url && !init->protocol) {
-    return fail("a relative pattern \"" + std::string(input) + "\" needs a base URL");
+    return fail("a relative pattern \"" + urlpattern::excerpt(input) + "\" needs a base URL");
   }
   if (base_url) init->base_url = std::string(*base_url);
   return create(*init, options);

@@ -72,4 +72,13 @@ inline std::string to_scalar_values(std::string_view s) {
   return out;
 }
 
+// `s` shortened for an error message: at most `max` bytes (cut on a code point
+// boundary) with "..." when cut, so hostile input does not make huge messages.
+inline std::string excerpt(std::string_view s, std::size_t max = 200) {
+  if (s.size() <= max) return std::string(s);
+  std::size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut)) + "...";
+}
+
 }  // namespace umbra::urlpattern
