@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "context/app_context.hpp"
 #include "context/constants.hpp"
 #include "context/embedded_assets.hpp"
+#include "src/lib/start_up.hpp"
 
 namespace {
 
@@ -21,15 +23,15 @@ std::vector<std::uint8_t> read_source_file(const std::string& relative) {
 
 class AppContextTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { context_ = new umbra::AppContext(zintu::build_app_context(zintu::embedded_assets())); }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
+  // One record for the whole suite, built as start-up builds it.
+  static void SetUpTestSuite() {
+    context_ = std::make_unique<umbra::AppContext>(zintu::build_app_context(zintu::embedded_assets()));
   }
+  static void TearDownTestSuite() { context_.reset(); }
   static const umbra::AppContext& context() { return *context_; }
 
  private:
-  static inline umbra::AppContext* context_ = nullptr;
+  static inline std::unique_ptr<umbra::AppContext> context_;
 };
 
 TEST_F(AppContextTest, ConfigurationHoldsTheClientsValues) {
@@ -133,6 +135,15 @@ TEST_F(AppContextTest, EmbedsTheStartPageFilesCompressedInTableOrder) {
       EXPECT_EQ(*bytes, source);
     }
   }
+}
+
+TEST(ContextThread, HandsBackTheCompleteRecord) {
+  const umbra::AppContext context = zintu::build_context_on_thread(zintu::embedded_assets());
+  EXPECT_EQ(context.config.identifier, "gg.zintu.client");
+  EXPECT_EQ(context.product.version.to_string(), "2.0.0");
+  EXPECT_EQ(context.manifests.size(), 13u);
+  EXPECT_EQ(context.grant.allowed.size(), 96u);
+  EXPECT_EQ(context.assets.iterate().size(), 2u);
 }
 
 TEST(ProductInfo, VersionMustBeASemanticVersion) {
