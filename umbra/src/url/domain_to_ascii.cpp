@@ -206,6 +206,14 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
     std::string lower = ascii_lowercase(label);
     if (starts_with_ace_prefix(lower)) {
       if (auto ok = check_ace_label(lower, strict); !ok) return std::unexpected(ok.error());
+    } else if (strict) {
+      // CheckHyphens and the STD3 ASCII rules.
+      if (lower.front() == '-' || lower.back() == '-' || (lower.size() >= 4 && lower[2] == '-' && lower[3] == '-')) {
+        return fail("misplaced hyphen in domain label");
+      }
+      for (const char c : lower) {
+        if (!is_ascii_alphanumeric(c) && c != '-') return fail("code point not allowed in a strict domain");
+      }
     }
     return lower;
   }

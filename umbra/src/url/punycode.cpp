@@ -1,6 +1,7 @@
 // Punycode (RFC 3492) for the labels of international domain names.
 #include "url/punycode.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
 constexpr std::uint32_t kInitialBias = 72, kInitialN = 128;
 constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kMaxEncodeSteps = std::size_t{1} << 26;
 
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
   delta = first ? delta / kDamp : delta / 2;
@@ -40,6 +42,16 @@ std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
 }  // namespace
 
 std::optional<std::string> punycode_encode(std::u32string_view input) {
+  // The encoder passes over the whole input once per distinct non-ASCII code point;
+  // refuse inputs (only hostile ones: DNS labels are at most 63 bytes) whose encoding
+  // would take billions of steps.
+  std::u32string distinct;
+  for (const char32_t c : input) {
+    if (c >= 0x80) distinct.push_back(c);
+  }
+  std::sort(distinct.begin(), distinct.end());
+  const auto unique_count = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  if (unique_count > 0 && input.size() > kMaxEncodeSteps / unique_count) return std::nullopt;
   std::string out;
   for (const char32_t c : input) {
     if (c < 0x80) out.push_back(static_cast<char>(c));
