@@ -20,7 +20,8 @@ umbra::ClientConfig make_client_config() {
   // response headers, no frozen prototypes, no public page API, no plugin settings.
   config.freeze_prototypes = false;
   config.with_global_api = false;
-  config.runtime_install_mode.mode = umbra::RuntimeInstallMode::DownloadBootstrapper{.silent = true};
+  using Mode = umbra::RuntimeInstallMode;
+  config.runtime_install_mode.mode = Mode::DownloadBootstrapper{.silent = true};
   return config;
 }
 

@@ -25,7 +25,8 @@ class AppContextTest : public ::testing::Test {
  protected:
   // One record for the whole suite, built as start-up builds it.
   static void SetUpTestSuite() {
-    context_ = std::make_unique<umbra::AppContext>(zintu::build_app_context(zintu::embedded_assets()));
+    context_ =
+        std::make_unique<umbra::AppContext>(zintu::build_app_context(zintu::embedded_assets()));
   }
   static void TearDownTestSuite() { context_.reset(); }
   static const umbra::AppContext& context() { return *context_; }
@@ -50,8 +51,8 @@ TEST_F(AppContextTest, ConfigurationHoldsTheClientsValues) {
   EXPECT_FALSE(config.freeze_prototypes);
   EXPECT_FALSE(config.with_global_api);
   EXPECT_TRUE(config.plugin_configs.empty());
-  const auto* mode =
-      std::get_if<umbra::RuntimeInstallMode::DownloadBootstrapper>(&config.runtime_install_mode.mode);
+  using Mode = umbra::RuntimeInstallMode;
+  const auto* mode = std::get_if<Mode::DownloadBootstrapper>(&config.runtime_install_mode.mode);
   ASSERT_NE(mode, nullptr);
   EXPECT_TRUE(mode->silent);
 }
