@@ -138,6 +138,18 @@ TEST(AccessCheck, ProgramGrantAcrossPagesWindowsAndNames) {
   }
 }
 
+// Every granted key, from each of the three origins, in window "main".
+TEST(AccessCheck, EveryGrantedKeyFromEveryGrantedOrigin) {
+  const auto grant = program_grant();
+  ASSERT_EQ(grant.allowed.size(), 96u);
+  for (const auto& [key, grants] : grant.allowed) {
+    for (std::string_view page : {"umbra://localhost/index.html", "https://zintu.gg/x",
+                                  "https://www.zintu.gg/"}) {
+      EXPECT_TRUE(program_access().check(key, page, "main", "main")) << key << " from " << page;
+    }
+  }
+}
+
 TEST(AccessCheck, ParsedUrlAndTextAgree) {
   auto url = umbra::parse_url("https://www.zintu.gg/game");
   ASSERT_TRUE(url);

@@ -75,6 +75,14 @@ TEST(CapabilityGrant, KeysComeFromTheResolutionInByteOrder) {
   ASSERT_EQ(keys.size(), 96u);
   EXPECT_EQ(keys.front(), "client_info");
   EXPECT_EQ(keys.back(), "toggle_fullscreen");
+
+  // The core default set alone: 92 shell commands, none of the program's.
+  umbra::Capability core_only = zintu::main_capability();
+  core_only.permissions = {"core:default"};
+  auto grant = umbra::resolve_capability(manifests(), core_only);
+  ASSERT_TRUE(grant) << grant.error().message;
+  EXPECT_EQ(grant->allowed.size(), 92u);
+  for (const auto& [key, grants] : grant->allowed) EXPECT_TRUE(key.starts_with("plugin:")) << key;
 }
 
 TEST(CapabilityGrant, ThreeSeparatelyCompiledGrantsPerKey) {
