@@ -12,6 +12,19 @@
 // it is shown; and for a top-level navigation that ends without a response (an address
 // the engine cannot load, such as mailto:, or a host that cannot be reached) when it fails.
 // Each address is asked about at most once per top-level load. Frames are never asked.
+//
+// What this means against asking before the navigation starts:
+// - A top-level navigation that is not a redirect is asked about when its response
+//   headers arrive, so its request has already been sent (with the method, body and
+//   cookies a page could also send with fetch). A refused response is dropped before any
+//   of it is shown and the current document stays; a refused address reaches the
+//   default browser once the response arrives, or once the load fails when the host
+//   cannot be reached.
+// - The first address of a redirect chain is the latest navigation action seen before the
+//   top-level load began; it is asked about (if not yet) at the first redirect.
+// - Navigations that neither receive a response nor fail are not asked about: moves
+//   within the same document (fragments, history.pushState), history steps served from
+//   the page cache, and "about:" pages.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -30,8 +30,9 @@ void GtkBackend::run(const std::function<void()>& first_turn) {
   struct FirstTurn {
     const std::function<void()>* body;
   } turn{&first_turn};
+  // Ahead of every other source: the setup hook is the first thing the loop runs.
   g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
+      G_PRIORITY_HIGH,
       [](gpointer data) -> gboolean {
         (*static_cast<FirstTurn*>(data)->body)();
         return G_SOURCE_REMOVE;
