@@ -20,17 +20,28 @@ Result<Component> compile_component(std::string_view input, EncodingCallback enc
                                         part.prefix.empty() && part.suffix.empty());
     }
   }
+  // Shortcuts: no parts; one plain text part; or an optional plain text part followed
+  // by a bare "*" (with its automatic prefix), as in "/play/*".
   const auto& p = *parts;
+  const auto plain = [](const Part& part) {
+    return part.type == PartType::fixed_text && part.modifier == Modifier::none;
+  };
+  const bool fixed_head = !p.empty() && plain(p[0]) && !options.ignore_case;
+  const Part* last = p.empty() ? nullptr : &p.back();
+  const bool wildcard_tail = last && last->type == PartType::full_wildcard &&
+                             last->modifier == Modifier::none && last->suffix.empty() &&
+                             (last->prefix.empty() || !options.ignore_case);
   if (p.empty()) {
     component.shortcut = Component::Shortcut::exact;
-  } else if (p.size() == 1 && p[0].modifier == Modifier::none && p[0].prefix.empty() &&
-             p[0].suffix.empty()) {
-    if (p[0].type == PartType::full_wildcard) {
-      component.shortcut = Component::Shortcut::any;
-    } else if (p[0].type == PartType::fixed_text && !options.ignore_case) {
-      component.shortcut = Component::Shortcut::exact;
-      component.exact = p[0].value;
-    }
+  } else if (p.size() == 1 && fixed_head) {
+    component.shortcut = Component::Shortcut::exact;
+    component.exact = p[0].value;
+  } else if (p.size() == 1 && wildcard_tail) {
+    component.shortcut = Component::Shortcut::any;
+    component.exact = last->prefix;
+  } else if (p.size() == 2 && fixed_head && wildcard_tail) {
+    component.shortcut = Component::Shortcut::any;
+    component.exact = p[0].value + last->prefix;
   }
   return component;
 }
@@ -40,13 +51,18 @@ Result<bool> Component::test(std::string_view input) const {
     case Shortcut::exact:
       return input == exact;
     case Shortcut::any:
-      // "." stops at the ECMAScript line terminators: LF, CR, U+2028, U+2029.
-      if (input.find_first_of("\n\r") == std::string_view::npos &&
-          input.find("\xE2\x80\xA8") == std::string_view::npos &&
-          input.find("\xE2\x80\xA9") == std::string_view::npos) {
+      // The text, then anything without an ECMAScript line terminator (LF, CR,
+      // U+2028, U+2029), where "." stops.
+    {
+      if (!input.starts_with(exact)) return false;
+      const std::string_view rest = input.substr(exact.size());
+      if (rest.find_first_of("\n\r") == std::string_view::npos &&
+          rest.find("\xE2\x80\xA8") == std::string_view::npos &&
+          rest.find("\xE2\x80\xA9") == std::string_view::npos) {
         return true;
       }
       break;
+    }
     case Shortcut::none:
       break;
   }

@@ -23,8 +23,8 @@ struct Component {
   std::vector<bool> bare_optional;
   bool has_regexp_groups = false;
 
-  // Shortcuts for test(): "*" alone matches any text without a line terminator,
-  // plain text (case-sensitive) matches only itself.
+  // Shortcuts for test(): `exact` plain text (case-sensitive) matches only itself;
+  // `any` is `exact` as a prefix followed by any text without a line terminator.
   enum class Shortcut { none, any, exact } shortcut = Shortcut::none;
   std::string exact;
 

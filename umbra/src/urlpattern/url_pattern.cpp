@@ -164,33 +164,68 @@ Result<std::optional<UrlPatternResult>> match_values(const UrlPattern::Impl& imp
 
 }  // namespace
 
-Result<std::optional<UrlPatternResult>> UrlPattern::exec(std::string_view input,
-                                                         std::optional<std::string_view> base_url) const {
+namespace {
+
+// The values of a URL string input (nullopt when it or its base does not parse);
+// what was given is appended to `inputs`.
+std::optional<Values> values_of_string(std::string_view input, std::optional<std::string_view> base_url,
+                                       std::vector<UrlPatternInput>& inputs) {
   const std::string text = urlpattern::to_scalar_values(input);
-  std::vector<UrlPatternInput> inputs{text};
+  inputs.emplace_back(text);
   std::optional<Url> base;
   if (base_url) {
-    const std::string base_text = urlpattern::to_scalar_values(*base_url);
+    std::string base_text = urlpattern::to_scalar_values(*base_url);
     auto parsed = parse_url(base_text);
-    if (!parsed) return std::optional<UrlPatternResult>{};
+    if (!parsed) return std::nullopt;
     base = std::move(*parsed);
-    inputs.emplace_back(base_text);
+    inputs.emplace_back(std::move(base_text));
   }
   auto url = parse_url(text, base ? &*base : nullptr);
-  if (!url) return std::optional<UrlPatternResult>{};
-  return match_values(*impl_, values_of(url->record()), std::move(inputs));
+  if (!url) return std::nullopt;
+  return values_of(url->record());
+}
+
+// The values of an init input (nullopt when a component cannot be canonicalised).
+Result<std::optional<Values>> values_of_init(const UrlPatternInit& input,
+                                             std::optional<std::string_view> base_url) {
+  if (base_url) return fail("a base URL cannot be given with an init input");
+  const UrlPatternInit empty{"", "", "", "", "", "", "", "", std::nullopt};
+  auto applied = urlpattern::process_init(scalar_values(input), urlpattern::InitType::url, empty);
+  if (!applied) return std::optional<Values>{};
+  return std::optional<Values>(Values{{*applied->protocol, *applied->username, *applied->password,
+                                       *applied->hostname, *applied->port, *applied->pathname,
+                                       *applied->search, *applied->hash}});
+}
+
+// Whether every component matches, without collecting groups.
+Result<bool> test_values(const UrlPattern::Impl& impl, const Values& values) {
+  const std::array<const Component*, 8> components = {
+      &impl.protocol, &impl.username, &impl.password, &impl.hostname,
+      &impl.port,     &impl.pathname, &impl.search,   &impl.hash};
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    auto matched = components[i]->test(values.v[i]);
+    if (!matched) return std::unexpected(matched.error());
+    if (!*matched) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(std::string_view input,
+                                                         std::optional<std::string_view> base_url) const {
+  std::vector<UrlPatternInput> inputs;
+  const auto values = values_of_string(input, base_url, inputs);
+  if (!values) return std::optional<UrlPatternResult>{};
+  return match_values(*impl_, *values, std::move(inputs));
 }
 
 Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlPatternInit& input,
                                                          std::optional<std::string_view> base_url) const {
-  if (base_url) return fail("a base URL cannot be given with an init input");
-  const UrlPatternInit empty{"", "", "", "", "", "", "", "", std::nullopt};
-  auto applied = urlpattern::process_init(scalar_values(input), urlpattern::InitType::url, empty);
-  if (!applied) return std::optional<UrlPatternResult>{};
-  const Values values{{*applied->protocol, *applied->username, *applied->password,
-                       *applied->hostname, *applied->port, *applied->pathname, *applied->search,
-                       *applied->hash}};
-  return match_values(*impl_, values, {input});
+  auto values = values_of_init(input, base_url);
+  if (!values) return std::unexpected(values.error());
+  if (!*values) return std::optional<UrlPatternResult>{};
+  return match_values(*impl_, **values, {input});
 }
 
 Result<std::optional<UrlPatternResult>> UrlPattern::exec(const Url& url) const {
@@ -198,28 +233,23 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(const Url& url) const {
 }
 
 bool UrlPattern::test(const Url& url) const {
-  const Values values = values_of(url.record());
-  const std::array<const Component*, 8> components = {
-      &impl_->protocol, &impl_->username, &impl_->password, &impl_->hostname,
-      &impl_->port,     &impl_->pathname, &impl_->search,   &impl_->hash};
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    auto matched = components[i]->test(values.v[i]);
-    if (!matched || !*matched) return false;
-  }
-  return true;
+  auto matched = test_values(*impl_, values_of(url.record()));
+  return matched && *matched;
 }
 
 Result<bool> UrlPattern::test(std::string_view input, std::optional<std::string_view> base_url) const {
-  auto result = exec(input, base_url);
-  if (!result) return std::unexpected(result.error());
-  return result->has_value();
+  std::vector<UrlPatternInput> inputs;
+  const auto values = values_of_string(input, base_url, inputs);
+  if (!values) return false;
+  return test_values(*impl_, *values);
 }
 
 Result<bool> UrlPattern::test(const UrlPatternInit& input,
                               std::optional<std::string_view> base_url) const {
-  auto result = exec(input, base_url);
-  if (!result) return std::unexpected(result.error());
-  return result->has_value();
+  auto values = values_of_init(input, base_url);
+  if (!values) return std::unexpected(values.error());
+  if (!*values) return false;
+  return test_values(*impl_, **values);
 }
 
 const std::string& UrlPattern::protocol() const { return impl_->protocol.pattern_string; }
