@@ -11,7 +11,7 @@ namespace {
 
 struct ErrorCase {
   std::string_view pattern;
-  std::string_view message_part;  // a piece the error message must hold
+  std::string_view message_part;  // text the error message must hold
 };
 
 class UrlPatternErrors : public testing::TestWithParam<ErrorCase> {};
@@ -104,9 +104,9 @@ TEST(UrlPatternErrors, CatastrophicBacktrackingIsBounded) {
 // Long hostile pattern strings are handled in one pass: they give a value (here an
 // error) instead of a deep recursion or a scan per character.
 TEST(UrlPatternErrors, LongHostilePatterns) {
-  const auto repeat = [](std::string_view piece, std::size_t n) {
+  const auto repeat = [](std::string_view chunk, std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += piece;
+    for (std::size_t i = 0; i < n; ++i) out += chunk;
     return out;
   };
   const std::string inputs[] = {

@@ -34,7 +34,7 @@ PatternOptions default_options();
 PatternOptions hostname_options();
 PatternOptions pathname_options();
 
-// Validates and encodes a piece of fixed text of a component.
+// Validates and encodes a run of fixed text of a component.
 using EncodingCallback = Result<std::string> (*)(std::string_view);
 
 Result<std::vector<Part>> parse_pattern_string(std::string_view input,

@@ -86,7 +86,7 @@ std::string hex_escape(char32_t cp) {
 
 // One operand of a class: either PCRE2 class-body text (`simple`) or an expression
 // that matches exactly one code point.
-struct ClassPiece {
+struct ClassItem {
   bool simple = true;
   std::string text;
 };
@@ -212,9 +212,9 @@ class Translator {
         return group();
       case '[': {
         ++pos_;
-        auto piece = character_class();
-        if (!piece) return std::unexpected(piece.error());
-        out_ += piece->text;
+        auto item = character_class();
+        if (!item) return std::unexpected(item.error());
+        out_ += item->text;
         return {};
       }
       case '\\':
@@ -469,13 +469,13 @@ class Translator {
   }
 
   // One operand inside a class (after '[' has been consumed for nested classes).
-  Result<ClassPiece> class_operand(bool& is_character, char32_t& character) {
+  Result<ClassItem> class_operand(bool& is_character, char32_t& character) {
     is_character = false;
     if (at('[')) {
       ++pos_;
       auto nested = character_class();
       if (!nested) return std::unexpected(nested.error());
-      return ClassPiece{false, nested->text};
+      return ClassItem{false, nested->text};
     }
     if (at('\\')) {
       ++pos_;
@@ -483,20 +483,20 @@ class Translator {
       const char c = src_[pos_];
       if (c == 'd' || c == 'D' || c == 'w' || c == 'W') {
         ++pos_;
-        return ClassPiece{true, std::string("\\") + c};
+        return ClassItem{true, std::string("\\") + c};
       }
       if (c == 's') {
         ++pos_;
-        return ClassPiece{true, std::string(kSpaceBody)};
+        return ClassItem{true, std::string(kSpaceBody)};
       }
       if (c == 'S') {
         ++pos_;
-        return ClassPiece{false, "[^" + std::string(kSpaceBody) + "]"};
+        return ClassItem{false, "[^" + std::string(kSpaceBody) + "]"};
       }
       if (c == 'p' || c == 'P') {
         auto p = property_escape();
         if (!p) return std::unexpected(p.error());
-        return ClassPiece{true, *p};
+        return ClassItem{true, *p};
       }
       if (c == 'q') return error("class string literals are not supported");
       auto cp = character_escape(true);
@@ -504,7 +504,7 @@ class Translator {
       if (!*cp) return error("invalid escape in class");
       is_character = true;
       character = **cp;
-      return ClassPiece{true, hex_escape(character)};
+      return ClassItem{true, hex_escape(character)};
     }
     const char c = src_[pos_];
     if (std::string_view("(){}/-|").find(c) != std::string_view::npos) {
@@ -518,16 +518,16 @@ class Translator {
     character = decode_utf8(src_, pos_, length);
     pos_ += length;
     is_character = true;
-    return ClassPiece{true, hex_escape(character)};
+    return ClassItem{true, hex_escape(character)};
   }
 
   // A class after its '['; consumes the closing ']'. Gives one-code-point matcher.
-  Result<ClassPiece> character_class() {
+  Result<ClassItem> character_class() {
     if (++nesting_ > 200) return error("too deeply nested");
     const bool negate = at('^');
     if (negate) ++pos_;
     enum class Op { none, union_, subtract, intersect } op = Op::none;
-    std::vector<ClassPiece> operands;
+    std::vector<ClassItem> operands;
     while (!at(']')) {
       if (pos_ >= src_.size()) return error("missing ']'");
       if (at("--") || at("&&")) {
@@ -565,7 +565,7 @@ class Translator {
     ++pos_;  // ']'
     --nesting_;
 
-    ClassPiece result;
+    ClassItem result;
     if (op == Op::subtract || op == Op::intersect) {
       std::string expr = "(?:";
       for (std::size_t i = 1; i < operands.size(); ++i) {
@@ -575,16 +575,16 @@ class Translator {
       }
       expr += as_expression(operands[0]);
       expr += ')';
-      result = ClassPiece{false, expr};
+      result = ClassItem{false, expr};
     } else {
       std::string body;
       std::vector<std::string> others;
-      for (auto& piece : operands) {
-        if (piece.simple) body += piece.text;
-        else others.push_back(piece.text);
+      for (auto& item : operands) {
+        if (item.simple) body += item.text;
+        else others.push_back(item.text);
       }
       if (others.empty()) {
-        result = ClassPiece{true, body};
+        result = ClassItem{true, body};
       } else {
         std::string expr = "(?:";
         bool first = true;
@@ -598,20 +598,20 @@ class Translator {
           first = false;
         }
         expr += ')';
-        result = ClassPiece{false, expr};
+        result = ClassItem{false, expr};
       }
     }
     // Render as a one-code-point expression.
     if (result.simple) {
-      if (result.text.empty()) return ClassPiece{false, negate ? std::string(kAnyChar) : "(?!)"};
-      return ClassPiece{false, (negate ? "[^" : "[") + result.text + "]"};
+      if (result.text.empty()) return ClassItem{false, negate ? std::string(kAnyChar) : "(?!)"};
+      return ClassItem{false, (negate ? "[^" : "[") + result.text + "]"};
     }
-    if (negate) return ClassPiece{false, "(?:(?!" + result.text + ")" + std::string(kAnyChar) + ")"};
+    if (negate) return ClassItem{false, "(?:(?!" + result.text + ")" + std::string(kAnyChar) + ")"};
     return result;
   }
 
-  static std::string as_expression(const ClassPiece& piece) {
-    return piece.simple ? "[" + piece.text + "]" : piece.text;
+  static std::string as_expression(const ClassItem& item) {
+    return item.simple ? "[" + item.text + "]" : item.text;
   }
 
   std::string_view src_;
