@@ -12,6 +12,7 @@ namespace umbra {
 struct Thread::Impl {
   pthread_t id{};
   bool joinable = false;
+  std::string name;
   std::function<void()> body;
 };
 
@@ -19,6 +20,8 @@ namespace {
 
 void* thread_main(void* data) {
   auto* impl = static_cast<Thread::Impl*>(data);
+  // Named from inside, before the body runs, so the body already runs under its name.
+  pthread_setname_np(pthread_self(), impl->name.c_str());
   impl->body();
   return nullptr;
 }
@@ -50,6 +53,9 @@ void Thread::join() {
 Result<Thread> Thread::spawn(std::string name, std::size_t stack_size, std::function<void()> body) {
   auto impl = std::make_unique<Impl>();
   impl->body = std::move(body);
+  // The system keeps at most 15 bytes of a thread's name; a longer one is cut there.
+  if (name.size() > 15) name.resize(15);
+  impl->name = std::move(name);
 
   pthread_attr_t attr;
   if (int rc = pthread_attr_init(&attr); rc != 0) return fail(describe(rc));
@@ -58,10 +64,6 @@ Result<Thread> Thread::spawn(std::string name, std::size_t stack_size, std::func
   pthread_attr_destroy(&attr);
   if (rc != 0) return fail(describe(rc));
   impl->joinable = true;
-
-  // The system keeps at most 15 bytes of a thread's name; a longer one is cut there.
-  if (name.size() > 15) name.resize(15);
-  pthread_setname_np(impl->id, name.c_str());
   return Thread(std::move(impl));
 }
 
