@@ -51,7 +51,9 @@ std::string_view clean_input(std::string_view input, bool strip, std::string& st
     while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   }
-  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
+  bool has_tab_or_newline = false;
+  for (const char c : input) has_tab_or_newline |= (c == '\t' || c == '\n' || c == '\r');
+  if (!has_tab_or_newline) return input;
   storage.reserve(input.size());
   for (const char c : input) {
     if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
@@ -62,13 +64,22 @@ std::string_view clean_input(std::string_view input, bool strip, std::string& st
 class Parser {
  public:
   Parser(std::string_view input, const UrlRecord* base, UrlRecord& url, std::optional<State> override)
-      : in_(input), base_(base), url_(url), override_(override), state_(override.value_or(State::SchemeStart)) {}
+      : in_(input),
+        base_(base),
+        url_(url),
+        override_(override),
+        state_(override.value_or(State::SchemeStart)),
+        special_(is_special_scheme(url.scheme)) {}
 
   Result<void> run();
 
  private:
   int at(std::size_t i) const { return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof; }
-  bool special() const { return is_special_scheme(url_.scheme); }
+  bool special() const { return special_; }
+  void set_scheme(std::string scheme) {
+    url_.scheme = std::move(scheme);
+    special_ = is_special_scheme(url_.scheme);
+  }
   bool has_override() const { return override_.has_value(); }
 
   // Appends the code point starting at p_ percent-encoded with `set`; moves p_ to the
@@ -88,21 +99,30 @@ class Parser {
     p_ += d.length - 1;
   }
 
-  // Each state handler gives: nullopt to go on, or a final result.
-  using Step = std::optional<Result<void>>;
-  Step scheme_start(int c);
-  Step scheme(int c);
-  Step no_scheme(int c);
-  Step authority(int c);
-  Step host(int c);
-  Step port(int c);
-  Step file(int c);
-  Step file_slash(int c);
-  Step file_host(int c);
-  Step path_start(int c);
-  Step path(int c);
-  Step opaque_path(int c);
-  Step query(int c);
+  // What a state handler tells the loop: go on, stop with success, stop with the
+  // failure described in error_.
+  enum class Flow : std::uint8_t { Continue, Done, Failed };
+  Flow fail_with(const char* message) {
+    error_ = message;
+    return Flow::Failed;
+  }
+  Flow fail_with(Error e) {
+    error_ = std::move(e.message);
+    return Flow::Failed;
+  }
+  Flow scheme_start(int c);
+  Flow scheme(int c);
+  Flow no_scheme(int c);
+  Flow authority(int c);
+  Flow host(int c);
+  Flow port(int c);
+  Flow file(int c);
+  Flow file_slash(int c);
+  Flow file_host(int c);
+  Flow path_start(int c);
+  Flow path(int c);
+  Flow opaque_path(int c);
+  Flow query(int c);
   void relative(int c);
   void relative_slash(int c);
 
@@ -115,15 +135,17 @@ class Parser {
   State state_;
   std::size_t p_ = 0;
   std::string buffer_;
+  bool special_ = false;
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  std::string error_;
 };
 
 Result<void> Parser::run() {
   for (;; ++p_) {
     const int c = at(p_);
-    Step step;
+    Flow step = Flow::Continue;
     switch (state_) {
       case State::SchemeStart: step = scheme_start(c); break;
       case State::Scheme: step = scheme(c); break;
@@ -178,19 +200,18 @@ Result<void> Parser::run() {
           // The rest of the input is the fragment.
           if (!url_.fragment) url_.fragment.emplace();
           percent_encode_append(*url_.fragment, in_.substr(p_), EncodeSet::Fragment);
-          return {};
+          return Result<void>{};
         }
         break;
     }
-    if (step) return std::move(*step);
-    if (c == kEof && p_ >= in_.size()) {
-      // A state that moved the pointer back at the end runs once more on EOF.
-      if (p_ == in_.size()) return {};
-    }
+    if (step == Flow::Done) return Result<void>{};
+    if (step == Flow::Failed) return fail(std::move(error_));
+    // At the end, unless the state moved the pointer back to run once more on EOF.
+    if (c == kEof && p_ == in_.size()) return Result<void>{};
   }
 }
 
-Parser::Step Parser::scheme_start(int c) {
+Parser::Flow Parser::scheme_start(int c) {
   if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
     buffer_.push_back(ascii_lower(static_cast<char>(c)));
     state_ = State::Scheme;
@@ -198,29 +219,29 @@ Parser::Step Parser::scheme_start(int c) {
     state_ = State::NoScheme;
     back();
   } else {
-    return fail("scheme must start with a letter");
+    return fail_with("scheme must start with a letter");
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::scheme(int c) {
+Parser::Flow Parser::scheme(int c) {
   if (c != kEof && (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
     buffer_.push_back(ascii_lower(static_cast<char>(c)));
-    return std::nullopt;
+    return Flow::Continue;
   }
   if (c == ':') {
     if (has_override()) {
       const bool url_special = special();
       const bool buffer_special = is_special_scheme(buffer_);
-      if (url_special != buffer_special) return Result<void>{};
-      if ((includes_credentials(url_) || url_.port) && buffer_ == "file") return Result<void>{};
-      if (url_.scheme == "file" && url_.host && url_.host->empty()) return Result<void>{};
+      if (url_special != buffer_special) return Flow::Done;
+      if ((includes_credentials(url_) || url_.port) && buffer_ == "file") return Flow::Done;
+      if (url_.scheme == "file" && url_.host && url_.host->empty()) return Flow::Done;
     }
-    url_.scheme = std::move(buffer_);
+    set_scheme(std::move(buffer_));
     buffer_.clear();
     if (has_override()) {
       if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
-      return Result<void>{};
+      return Flow::Done;
     }
     if (url_.scheme == "file") {
       state_ = State::File;
@@ -236,21 +257,21 @@ Parser::Step Parser::scheme(int c) {
       url_.path.assign(1, std::string{});
       state_ = State::OpaquePath;
     }
-    return std::nullopt;
+    return Flow::Continue;
   }
   if (!has_override()) {
     buffer_.clear();
     state_ = State::NoScheme;
     p_ = static_cast<std::size_t>(-1);  // start over from the first code point
-    return std::nullopt;
+    return Flow::Continue;
   }
-  return fail("invalid scheme");
+  return fail_with("invalid scheme");
 }
 
-Parser::Step Parser::no_scheme(int c) {
-  if (!base_ || (base_->opaque_path && c != '#')) return fail("relative URL without a base");
+Parser::Flow Parser::no_scheme(int c) {
+  if (!base_ || (base_->opaque_path && c != '#')) return fail_with("relative URL without a base");
   if (base_->opaque_path && c == '#') {
-    url_.scheme = base_->scheme;
+    set_scheme(base_->scheme);
     url_.path = base_->path;
     url_.opaque_path = true;
     url_.query = base_->query;
@@ -263,11 +284,11 @@ Parser::Step Parser::no_scheme(int c) {
     state_ = State::File;
     back();
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
 void Parser::relative(int c) {
-  url_.scheme = base_->scheme;
+  set_scheme(base_->scheme);
   if (c == '/' || (special() && c == '\\')) {
     state_ = State::RelativeSlash;
     return;
@@ -307,7 +328,7 @@ void Parser::relative_slash(int c) {
   }
 }
 
-Parser::Step Parser::authority(int c) {
+Parser::Flow Parser::authority(int c) {
   if (c == '@') {
     if (at_sign_seen_) buffer_.insert(0, "%40");
     at_sign_seen_ = true;
@@ -327,59 +348,59 @@ Parser::Step Parser::authority(int c) {
     if (password_token_seen_) percent_encode_append(url_.password, rest, EncodeSet::Userinfo);
     buffer_.clear();
   } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-    if (at_sign_seen_ && buffer_.empty()) return fail("missing host after credentials");
+    if (at_sign_seen_ && buffer_.empty()) return fail_with("missing host after credentials");
     p_ -= buffer_.size() + 1;
     buffer_.clear();
     state_ = State::Host;
   } else {
     buffer_.push_back(static_cast<char>(c));
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::host(int c) {
+Parser::Flow Parser::host(int c) {
   if (has_override() && url_.scheme == "file") {
     back();
     state_ = State::FileHost;
   } else if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return fail("missing host");
-    if (override_ == State::Hostname) return fail("port not allowed here");
+    if (buffer_.empty()) return fail_with("missing host");
+    if (override_ == State::Hostname) return fail_with("port not allowed here");
     auto parsed = parse_host(buffer_, !special());
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return fail_with(std::move(parsed.error()));
     url_.host = std::move(*parsed);
     buffer_.clear();
     state_ = State::Port;
   } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
     back();
-    if (special() && buffer_.empty()) return fail("missing host");
+    if (special() && buffer_.empty()) return fail_with("missing host");
     if (has_override() && buffer_.empty() && (includes_credentials(url_) || url_.port)) {
-      return fail("host cannot be emptied here");
+      return fail_with("host cannot be emptied here");
     }
     auto parsed = parse_host(buffer_, !special());
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return fail_with(std::move(parsed.error()));
     url_.host = std::move(*parsed);
     buffer_.clear();
     state_ = State::PathStart;
-    if (has_override()) return Result<void>{};
+    if (has_override()) return Flow::Done;
   } else {
     if (c == '[') inside_brackets_ = true;
     if (c == ']') inside_brackets_ = false;
     buffer_.push_back(static_cast<char>(c));
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::port(int c) {
+Parser::Flow Parser::port(int c) {
   if (c != kEof && is_ascii_digit(static_cast<char>(c))) {
     buffer_.push_back(static_cast<char>(c));
-    return std::nullopt;
+    return Flow::Continue;
   }
   if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\') || has_override()) {
     if (!buffer_.empty()) {
       std::uint32_t value = 0;
       for (const char d : buffer_) {
         value = value * 10 + static_cast<std::uint32_t>(d - '0');
-        if (value > 65535) return fail("port out of range");
+        if (value > 65535) return fail_with("port out of range");
       }
       if (default_port(url_.scheme) == value) {
         url_.port.reset();
@@ -387,18 +408,18 @@ Parser::Step Parser::port(int c) {
         url_.port = static_cast<std::uint16_t>(value);
       }
       buffer_.clear();
-      if (has_override()) return Result<void>{};
+      if (has_override()) return Flow::Done;
     }
-    if (has_override()) return fail("invalid port");
+    if (has_override()) return fail_with("invalid port");
     state_ = State::PathStart;
     back();
-    return std::nullopt;
+    return Flow::Continue;
   }
-  return fail("invalid port");
+  return fail_with("invalid port");
 }
 
-Parser::Step Parser::file(int c) {
-  url_.scheme = "file";
+Parser::Flow Parser::file(int c) {
+  if (url_.scheme != "file") set_scheme("file");
   url_.host.emplace();
   if (c == '/' || c == '\\') {
     state_ = State::FileSlash;
@@ -426,10 +447,10 @@ Parser::Step Parser::file(int c) {
     state_ = State::Path;
     back();
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::file_slash(int c) {
+Parser::Flow Parser::file_slash(int c) {
   if (c == '/' || c == '\\') {
     state_ = State::FileHost;
   } else {
@@ -443,10 +464,10 @@ Parser::Step Parser::file_slash(int c) {
     state_ = State::Path;
     back();
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::file_host(int c) {
+Parser::Flow Parser::file_host(int c) {
   if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
     back();
     if (!has_override() && is_windows_drive_letter(buffer_)) {
@@ -454,24 +475,24 @@ Parser::Step Parser::file_host(int c) {
       state_ = State::Path;
     } else if (buffer_.empty()) {
       url_.host.emplace();
-      if (has_override()) return Result<void>{};
+      if (has_override()) return Flow::Done;
       state_ = State::PathStart;
     } else {
       auto parsed = parse_host(buffer_, false);
-      if (!parsed) return std::unexpected(parsed.error());
+      if (!parsed) return fail_with(std::move(parsed.error()));
       if (*parsed == "localhost") parsed->clear();
       url_.host = std::move(*parsed);
-      if (has_override()) return Result<void>{};
+      if (has_override()) return Flow::Done;
       buffer_.clear();
       state_ = State::PathStart;
     }
   } else {
     buffer_.push_back(static_cast<char>(c));
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::path_start(int c) {
+Parser::Flow Parser::path_start(int c) {
   if (special()) {
     state_ = State::Path;
     if (c != '/' && c != '\\') back();
@@ -487,10 +508,10 @@ Parser::Step Parser::path_start(int c) {
   } else if (has_override() && !url_.host) {
     url_.path.emplace_back();
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::path(int c) {
+Parser::Flow Parser::path(int c) {
   const bool slash = c == '/' || (special() && c == '\\');
   if (c == kEof || slash || (!has_override() && (c == '?' || c == '#'))) {
     if (is_double_dot_segment(buffer_)) {
@@ -511,12 +532,24 @@ Parser::Step Parser::path(int c) {
       state_ = State::Fragment;
     }
   } else {
-    encode_code_point(buffer_, EncodeSet::Path);
+    // Take the run of code points that need no encoding at once.
+    std::size_t end = p_;
+    while (end < in_.size()) {
+      const auto b = static_cast<unsigned char>(in_[end]);
+      if (b >= 0x80 || in_encode_set(b, EncodeSet::Path) || b == '/' || (b == '\\' && special())) break;
+      ++end;
+    }
+    if (end > p_) {
+      buffer_.append(in_.substr(p_, end - p_));
+      p_ = end - 1;
+    } else {
+      encode_code_point(buffer_, EncodeSet::Path);
+    }
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::opaque_path(int c) {
+Parser::Flow Parser::opaque_path(int c) {
   if (c == '?') {
     url_.query.emplace();
     state_ = State::Query;
@@ -531,11 +564,11 @@ Parser::Step Parser::opaque_path(int c) {
   } else if (c != kEof) {
     encode_code_point(url_.path[0], EncodeSet::C0Control);
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
-Parser::Step Parser::query(int c) {
-  if (c == kEof) return std::nullopt;
+Parser::Flow Parser::query(int c) {
+  if (c == kEof) return Flow::Continue;
   // The query runs to the first "#" (or to the end with a state override).
   std::size_t end = has_override() ? std::string_view::npos : in_.find('#', p_);
   if (end == std::string_view::npos) end = in_.size();
@@ -549,7 +582,7 @@ Parser::Step Parser::query(int c) {
   } else {
     back();  // let the loop see EOF
   }
-  return std::nullopt;
+  return Flow::Continue;
 }
 
 }  // namespace

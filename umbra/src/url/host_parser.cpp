@@ -44,15 +44,19 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   if (input.empty()) return fail("empty host");
-  // Percent-decode, then take the bytes as UTF-8 (invalid sequences become U+FFFD).
-  std::string domain;
+  Result<std::string> ascii;
   if (input.find('%') == std::string_view::npos && is_ascii(input)) {
-    domain.assign(input);
+    // The common case, done in place: domain to ASCII of an ASCII domain lowercases it.
+    ascii.emplace(std::string(input));
+    for (char& c : *ascii) {
+      if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in domain");
+      c = ascii_lower(c);
+    }
   } else {
-    domain = to_valid_utf8(percent_decode(input));
+    // Percent-decode, then take the bytes as UTF-8 (invalid sequences become U+FFFD).
+    ascii = domain_to_ascii(to_valid_utf8(percent_decode(input)), false);
+    if (!ascii) return ascii;
   }
-  auto ascii = domain_to_ascii(domain, false);
-  if (!ascii) return ascii;
   if (ends_in_a_number(*ascii)) {
     auto v4 = parse_ipv4(*ascii);
     if (!v4) return std::unexpected(v4.error());
