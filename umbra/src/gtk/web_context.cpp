@@ -72,6 +72,10 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppS
   const std::string data_dir = join_path(g_get_user_data_dir(), identifier);
   const std::string cache_dir = join_path(g_get_user_cache_dir(), identifier);
 
+  // The profile holds the user's cookies and storage: readable by the user alone. A
+  // folder that cannot be made leaves the engine without persistence, not without pages.
+  for (const std::string* dir : {&data_dir, &cache_dir}) g_mkdir_with_parents(dir->c_str(), 0700);
+
   auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   auto context = GObjectPtr<WebKitWebContext>::adopt(
