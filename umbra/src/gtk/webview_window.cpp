@@ -314,9 +314,29 @@ void WebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   for (gulong id : self->window_handlers_) g_signal_handler_disconnect(self->window_, id);
   self->destroyed_ = true;
   self->view_ = nullptr;
-  const auto state = self->state_.lock();
-  // The core releases this object here: nothing of it is touched afterwards.
-  if (state) window_destroyed(*state, *self);
+  // The core releases this object on the loop's next turn, not here: the window may be
+  // closed from inside one of its own handlers (a navigation hook, say), which goes on
+  // using it until it returns.
+  struct Release {
+    std::weak_ptr<AppState> state;
+    Window* window;
+  };
+  auto release = std::make_unique<Release>(Release{self->state_, self});
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        const auto* release = static_cast<Release*>(data);
+        const auto state = release->state.lock();
+        if (!state) return G_SOURCE_REMOVE;
+        for (const auto& held : state->windows) {
+          if (held.get() == release->window) {
+            window_destroyed(*state, *release->window);
+            break;
+          }
+        }
+        return G_SOURCE_REMOVE;
+      },
+      release.release(), [](gpointer data) { std::unique_ptr<Release>(static_cast<Release*>(data)); });
 }
 
 // ---- window operations ----
