@@ -131,3 +131,19 @@ TEST(Credentials, SettersEncodeWithTheUserinfoSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// States that need a base, or a record shaped for them, answer an error (or do
+// nothing harmful) when the caller gets it wrong.
+TEST(StateOverride, MisuseGivesValuesNotCrashes) {
+  for (const State state : {State::Relative, State::RelativeSlash, State::NoScheme, State::SpecialRelativeOrAuthority}) {
+    UrlRecord url;
+    EXPECT_FALSE(basic_parse("x", nullptr, url, state));
+  }
+  UrlRecord no_path;
+  ASSERT_TRUE(basic_parse("a b", nullptr, no_path, State::OpaquePath));
+  EXPECT_EQ(no_path.path, std::vector<std::string>{"a b"});
+}
+
+}  // namespace

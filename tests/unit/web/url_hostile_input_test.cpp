@@ -82,7 +82,7 @@ TEST(HostileInput, VeryLongInputs) {
 
 TEST(HostileInput, RandomBytesNeverCrash) {
   std::mt19937 rng(12345);
-  const std::string alphabet = std::string("/\\?#@:[]%.%2e0x1aA \t\n\xC3\xA9\xFF\x80", 34) + std::string(1, '\0');
+  const std::string alphabet = std::string("/\\?#@:[]%.%2e0x1aA \t\n\xC3\xA9\xFF\x80") + std::string(1, '\0');
   const char* prefixes[] = {"", "https://", "file:", "sc://", "http://[", "https://a@"};
   for (int i = 0; i < 20000; ++i) {
     std::string input = prefixes[i % std::size(prefixes)];

@@ -123,8 +123,8 @@ class Parser {
   Flow path(int c);
   Flow opaque_path(int c);
   Flow query(int c);
-  void relative(int c);
-  void relative_slash(int c);
+  Flow relative(int c);
+  Flow relative_slash(int c);
 
   void back() { --p_; }  // wraps on 0; the loop's increment brings it back
 
@@ -167,8 +167,8 @@ Result<void> Parser::run() {
           back();
         }
         break;
-      case State::Relative: relative(c); break;
-      case State::RelativeSlash: relative_slash(c); break;
+      case State::Relative: step = relative(c); break;
+      case State::RelativeSlash: step = relative_slash(c); break;
       case State::SpecialAuthoritySlashes:
         if (c == '/' && at(p_ + 1) == '/') {
           state_ = State::SpecialAuthorityIgnoreSlashes;
@@ -287,11 +287,12 @@ Parser::Flow Parser::no_scheme(int c) {
   return Flow::Continue;
 }
 
-void Parser::relative(int c) {
+Parser::Flow Parser::relative(int c) {
+  if (!base_) return fail_with("relative URL without a base");  // only reachable through a state override
   set_scheme(base_->scheme);
   if (c == '/' || (special() && c == '\\')) {
     state_ = State::RelativeSlash;
-    return;
+    return Flow::Continue;
   }
   url_.username = base_->username;
   url_.password = base_->password;
@@ -311,9 +312,11 @@ void Parser::relative(int c) {
     state_ = State::Path;
     back();
   }
+  return Flow::Continue;
 }
 
-void Parser::relative_slash(int c) {
+Parser::Flow Parser::relative_slash(int c) {
+  if (!base_) return fail_with("relative URL without a base");
   if (special() && (c == '/' || c == '\\')) {
     state_ = State::SpecialAuthorityIgnoreSlashes;
   } else if (c == '/') {
@@ -326,6 +329,7 @@ void Parser::relative_slash(int c) {
     state_ = State::Path;
     back();
   }
+  return Flow::Continue;
 }
 
 Parser::Flow Parser::authority(int c) {
@@ -550,6 +554,7 @@ Parser::Flow Parser::path(int c) {
 }
 
 Parser::Flow Parser::opaque_path(int c) {
+  if (url_.path.empty()) url_.path.emplace_back();  // a record handed in without its opaque path
   if (c == '?') {
     url_.query.emplace();
     state_ = State::Query;
