@@ -124,7 +124,10 @@ class Navigation(ClientCase):
         t = time.monotonic()
         w, h = self.client.size()
         self.client.click(w // 2, h // 2)
-        self.assertEqual(self.wait_opened(1), ["https://other.test/landing"])
+        click = self.wait_report(kind="click", target="out-link", since=t)
+        self.assertEqual(self.wait_opened(1), ["https://other.test/landing"],
+                         "the click reached the page, default "
+                         + ("cancelled" if click["prevented"] else "not cancelled"))
         self.assert_stays("game", t, "after the click")
         time.sleep(1.0)
         self.assertEqual(len(self.profile.opened()), 1)

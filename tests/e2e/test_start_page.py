@@ -113,6 +113,7 @@ class UnreachableSite(ClientCase):
             self.assertIsNotNone(second, "the page never probed the site a second time")
             # Let the second probe fail and the countdown start again.
             self.site.wait_for(lambda s: False, hold + 2.5)
+        self.assertLess(len(watch.frames), 200, "the page kept changing")
         states = read_states(watch.frames)
         shown = [s for _, s in states]
         numbers = [s[1] for s in shown if isinstance(s, tuple)]

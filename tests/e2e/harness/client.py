@@ -169,6 +169,8 @@ def ocr(image):
         ["convert", "-size", f"{part.width}x{part.height}", "-depth", "8", "bgra:-",
          "-alpha", "off", "-colorspace", "Gray", "-negate", "-resize", "400%", "png:-"],
         input=part.data, capture_output=True, timeout=30).stdout
+    # One thread per reader: several readers run side by side.
     r = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "6"], input=png,
-                       capture_output=True, timeout=30)
+                       capture_output=True, timeout=60,
+                       env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     return r.stdout.decode("utf-8", "replace")

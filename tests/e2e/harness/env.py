@@ -161,6 +161,10 @@ def wait_until(predicate, timeout, interval=0.05, what="condition"):
 def start_display(procs, workdir):
     """Xvfb on a free display number, openbox and a session bus. Returns the environment
     entries a client on that display needs."""
+    # The display's socket file lives in a folder of this namespace alone, so that no other X
+    # server on the machine (and no clean-up of one) can touch it.
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"])
     r, w = os.pipe()
     log = os.path.join(workdir, "xvfb.log")
     procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",

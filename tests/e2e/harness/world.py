@@ -41,19 +41,27 @@ class ClientCase(unittest.TestCase):
     client it started ended afterwards (with a screenshot kept when the test failed)."""
 
     world = None  # set by the runner
+    _profiles = 0
 
     def setUp(self):
+        # A cleanup, not tearDown: it runs also when setUp itself fails.
+        self.addCleanup(self._finish)
+        self.clients = []
         self.site = self.world.site
         self.site.reset()
         self.site.hold = 0.0
         self.site.start("up")
-        self._n = 0
         self.profile = self.new_profile()
-        self.clients = []
 
     def new_profile(self):
-        self._n += 1
-        return Profile(os.path.join(self.world.workdir, f"{self.id().rsplit('.', 1)[-1]}-{self._n}"))
+        # Short folder names: the engine puts Unix sockets under XDG_RUNTIME_DIR, and a socket
+        # path may not exceed 107 bytes.
+        ClientCase._profiles += 1
+        root = os.path.join(self.world.workdir, f"p{ClientCase._profiles}")
+        p = Profile(root)
+        with open(os.path.join(root, "test.txt"), "w") as f:
+            f.write(self.id() + "\n")
+        return p
 
     def launch(self, profile=None):
         c = Client(self.world, profile or self.profile,
@@ -61,9 +69,8 @@ class ClientCase(unittest.TestCase):
         self.clients.append(c)
         return c
 
-    def tearDown(self):
-        outcome = getattr(self, "_outcome", None)
-        if outcome is not None and not getattr(outcome, "success", True) and self.world.artifacts:
+    def _finish(self):
+        if self._failed() and self.world.artifacts:
             os.makedirs(self.world.artifacts, exist_ok=True)
             name = self.id().rsplit(".", 1)[-1]
             self.world.screenshot(os.path.join(self.world.artifacts, f"{name}.png"))
@@ -73,6 +80,15 @@ class ClientCase(unittest.TestCase):
         for c in self.clients:
             c.stop()
         self.site.start("down")
+
+    def _failed(self):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        if result is None:
+            return False
+        for test, _ in list(result.failures) + list(result.errors):
+            if test is self or getattr(test, "test_case", None) is self:
+                return True
+        return False
 
     # --- waiting on what the site hears --------------------------------------------------
     def wait_report(self, timeout=20, since=0.0, **match):
