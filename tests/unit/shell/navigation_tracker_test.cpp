@@ -12,7 +12,7 @@ namespace {
 
 // One engine event and what the tracker must answer.
 struct Step {
-  enum Kind { Action, Redirect, Started, Response, Failed, Cancelled } kind;
+  enum Kind { Action, Redirect, Started, Finished, Response, FrameResponse, Failed, Cancelled } kind;
   std::string address;
   std::string dest = "";  // Sec-Fetch-Dest of a redirect
   bool expected = true;   // Action/Redirect/Response: proceed; Failed: keep the document
@@ -38,6 +38,8 @@ void replay(const Scenario& scenario, const std::set<std::string>& refused) {
       case Step::Action: got = tracker.action(step.address, false, "", ask); break;
       case Step::Redirect: got = tracker.action(step.address, true, step.dest, ask); break;
       case Step::Started: tracker.main_load_started(); break;
+      case Step::Finished: tracker.main_load_finished(); break;
+      case Step::FrameResponse: tracker.frame_response(step.address); break;
       case Step::Response: got = tracker.main_response(step.address, ask); break;
       case Step::Failed: got = tracker.main_load_failed(step.address, false, ask); break;
       case Step::Cancelled: got = tracker.main_load_failed(step.address, true, ask); break;
@@ -52,8 +54,8 @@ const std::string kGame = "https://zintu.gg/";
 const std::string kOther = "https://other.test/";
 
 TEST(NavigationTracker, TopLevelAskedFramesNot) {
-  const std::set<std::string> refused = {kOther, "https://other.test/x", "mailto:a@b.c",
-                                         "file:///etc/passwd"};
+  const std::set<std::string> refused = {kOther, "https://other.test/x", "http://other.test/",
+                                         "mailto:a@b.c", "file:///etc/passwd"};
   const Scenario scenarios[] = {
       {"first load and a frame of another site",
        {{Step::Action, kStart}, {Step::Started, ""}, {Step::Response, kStart},
@@ -98,6 +100,28 @@ TEST(NavigationTracker, TopLevelAskedFramesNot) {
       {"a cancelled load asks nothing",
        {{Step::Action, kOther}, {Step::Started, ""}, {Step::Cancelled, kOther, "", false}},
        {}},
+      {"a frame's action outstanding as the top level begins: its first address is not guessed",
+       {{Step::Action, "https://other.test/x"}, {Step::Action, "https://zintu.gg/out"},
+        {Step::Started, ""}, {Step::Redirect, "https://www.zintu.gg/", "document"},
+        {Step::Response, "https://www.zintu.gg/"}},
+       {"https://www.zintu.gg/"}},
+      {"a frame's response claims its action",
+       {{Step::Action, kGame}, {Step::Started, ""}, {Step::Response, kGame},
+        {Step::Action, "https://other.test/x"}, {Step::Action, "https://zintu.gg/out"},
+        {Step::FrameResponse, "https://other.test/x"}, {Step::Started, ""},
+        {Step::Redirect, "https://www.zintu.gg/", "document"}},
+       {kGame, "https://zintu.gg/out", "https://www.zintu.gg/"}},
+      {"the finished page leaves nothing outstanding",
+       {{Step::Action, kGame}, {Step::Started, ""}, {Step::Response, kGame},
+        {Step::Action, "https://other.test/x"}, {Step::Finished, ""},
+        {Step::Action, "https://zintu.gg/out"}, {Step::Started, ""},
+        {Step::Redirect, "https://www.zintu.gg/", "document"}},
+       {kGame, "https://zintu.gg/out", "https://www.zintu.gg/"}},
+      {"a redirect without fetch metadata: the first address is asked at the response",
+       {{Step::Action, "http://other.test/"}, {Step::Started, ""},
+        {Step::Redirect, "http://zintu.gg/", ""},  // not known to be the top: proceeds
+        {Step::Response, "http://zintu.gg/", "", false}, {Step::Failed, "http://zintu.gg/", "", true}},
+       {"http://other.test/"}},
       {"a load after a refusal starts afresh",
        {{Step::Started, ""}, {Step::Response, kOther, "", false}, {Step::Failed, kOther, "", true},
         {Step::Action, "https://zintu.gg/down"}, {Step::Started, ""},

@@ -20,8 +20,11 @@
 //   of it is shown and the current document stays; a refused address reaches the
 //   default browser once the response arrives, or once the load fails when the host
 //   cannot be reached.
-// - The first address of a redirect chain is the latest navigation action seen before the
-//   top-level load began; it is asked about (if not yet) at the first redirect.
+// - The address a top-level load began with is known only when exactly one navigation
+//   action is outstanding as it begins (actions are outstanding until a frame's response
+//   claims them, a top-level load begins, or the top-level document finishes loading).
+//   When it is known and a redirect or a response shows another address, it is asked
+//   about first; when it is not known, only the later addresses are asked about.
 // - Navigations that neither receive a response nor fail are not asked about: moves
 //   within the same document (fragments, history.pushState), history steps served from
 //   the page cache, and "about:" pages.
@@ -43,6 +46,10 @@ class NavigationTracker {
               const Ask& ask);
   // The top-level document has begun a new load.
   void main_load_started();
+  // The top-level document and its frames have finished loading.
+  void main_load_finished();
+  // A frame's response has arrived: the action for its address was the frame's.
+  void frame_response(const std::string& address);
   // The top-level document's response has arrived. Answers false to refuse it.
   bool main_response(const std::string& address, const Ask& ask);
   // The top-level load failed. Answers true when the failure is a refusal of the hook's,
@@ -51,10 +58,12 @@ class NavigationTracker {
 
  private:
   bool ask_once(const std::string& address, const Ask& ask);
+  // Asks about the address the top-level load began with, when known, before `address`.
+  bool ask_with_first(const std::string& address, const Ask& ask);
   const bool* answer_for(const std::string& address) const;
 
-  std::string last_action_;  // the latest navigation action that was not a redirect
-  std::string provisional_;  // its address, taken when the top-level load began
+  std::vector<std::string> outstanding_;  // navigation actions not yet claimed
+  std::string provisional_;  // the address the top-level load began with, or "" when unsure
   std::vector<std::pair<std::string, bool>> answers_;  // asked in this top-level load
   bool refused_ = false;
 };

@@ -234,9 +234,12 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const char* uri =
           webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        self->navigation_.frame_response(uri ? uri : "");
+        return FALSE;
+      }
       if (!self->navigation_.main_response(uri ? uri : "", ask)) {
         // Nothing of the refused document is shown; the current one stays.
         webkit_policy_decision_ignore(decision);
@@ -250,7 +253,9 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 }
 
 void WebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<WebviewWindow*>(data)->navigation_.main_load_started();
+  auto* self = static_cast<WebviewWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->navigation_.main_load_started();
+  if (event == WEBKIT_LOAD_FINISHED) self->navigation_.main_load_finished();
 }
 
 gboolean WebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
