@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"zin%tu.gg", nullptr}, HostCase{"zin%00tu.gg", nullptr}, HostCase{"a<b", nullptr},
                       HostCase{"a^b", nullptr}, HostCase{"a|b", nullptr}, HostCase{"%", nullptr},
                       HostCase{"xn--a.ß", nullptr}, HostCase{"a\xE2\x80\x8D" "b.gg", nullptr},
-                      HostCase{"\xEF\xBF\xBD.gg", nullptr}));
+                      HostCase{"\xEF\xBF\xBD.gg", nullptr},
+                      // Once a label is right-to-left, every label keeps the bidi rule.
+                      HostCase{"a1.\xD8\xA7", "a1.xn--mgb"}, HostCase{"1a.\xD8\xA7", nullptr},
+                      HostCase{"a-.\xD8\xA7", nullptr}, HostCase{"\xD8\xA7" "1.gg", "xn--1-ymc.gg"},
+                      HostCase{"\xD8\xA7.1gg", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ipv4, SpecialHost,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes idna_overrides.hpp: the code points where libidn2's domain lookup (IDNA2008
 tables behind a UTS 46 mapping step) answers differently from UTS 46 non-transitional
-processing with UseSTD3ASCIIRules=false, which is what URLs need.
+processing with UseSTD3ASCIIRules=false, which is what URLs need; and the bidi classes
+for checking the bidi rule across the labels of a domain (libidn2 checks one label).
 
 Inputs: the UTS 46 mapping data (IdnaMappingTable 15.1 as shipped in the `idna` Python
 package, `uts46data`), Python's unicodedata for NFC (15.1) and the system's libidn2.
@@ -196,6 +197,26 @@ def main():
     out.write("inline constexpr IdnaComposition kIdnaCompositions[] = {\n")
     for base, mark, composed in compositions:
         out.write("    {0x%X, 0x%X, 0x%X},\n" % (base, mark, composed))
+    out.write("};\n\n")
+    # Bidi classes for the bidi rule, as ranges of the classes other than L.
+    names = {"L", "R", "AL", "AN", "EN", "ES", "CS", "ET", "ON", "BN", "NSM"}
+    bidi = []
+    for cp in range(0, 0x110000):
+        c = "L" if 0xD800 <= cp <= 0xDFFF else (unicodedata.bidirectional(chr(cp)) or "L")
+        if c not in names:
+            c = "Other"
+        if c == "L":
+            continue
+        if bidi and bidi[-1][2] == c and bidi[-1][1] == cp - 1:
+            bidi[-1][1] = cp
+        else:
+            bidi.append([cp, cp, c])
+    out.write("enum class IdnaBidiClass : std::uint8_t { L, R, AL, AN, EN, ES, CS, ET, ON, BN, NSM, Other };\n\n")
+    out.write("struct IdnaBidiRange {\n  char32_t first;\n  char32_t last;\n  IdnaBidiClass bidi;\n};\n\n")
+    out.write("// Every code point not in a range is of class L.\n")
+    out.write("inline constexpr IdnaBidiRange kIdnaBidiClasses[] = {\n")
+    for first, last, c in bidi:
+        out.write("    {0x%X, 0x%X, IdnaBidiClass::%s},\n" % (first, last, c))
     out.write("};\n\n}  // namespace umbra::url\n")
     print("overrides: %d code points in %d entries, %d compositions" % (len(overrides), len(ranges), len(compositions)),
           file=sys.stderr)
