@@ -1,8 +1,8 @@
 // Domain to ASCII: UTS 46 processing (non-transitional; CheckHyphens, STD3 rules and DNS
 // length checks only when strict) on top of libidn2, label by label.
 //
-// Where libidn2 (an IDNA2008 library with a UTS 46 mapping step) answers differently
-// from what URLs need, we decide here:
+// Where libidn2 (an IDNA2008 library with a UTS 46 mapping step and older Unicode
+// tables) answers differently from what URLs need, we decide here:
 // - a domain of ASCII only is just lowercased, "xn--" labels included (browsers do not
 //   validate them either);
 // - empty labels are kept (libidn2 is handed one label at a time);
@@ -10,9 +10,13 @@
 //   (libidn2 refuses them);
 // - hyphens at the start, the end or in the third and fourth place are fine unless
 //   strict (libidn2 always refuses them);
+// - code points that UTS 46 maps, ignores, disallows or takes as valid differently from
+//   libidn2 (symbols outside IDNA2008, code points newer than its tables, UTS 46 16.0
+//   changes) follow the generated table in idna_overrides.hpp;
 // - an "xn--" label in a domain that also has non-ASCII labels must decode to a label
-//   that libidn2 would have produced itself, so that mapped, unnormalised or
-//   disallowed content inside Punycode fails.
+//   that processing gives back unchanged, so that mapped, unnormalised or disallowed
+//   content inside Punycode fails; a non-ASCII label starting with "xn--" fails;
+// - the bidi rule is checked across all labels (bidi_rule.cpp), not only per label.
 #include <idn2.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include <memory>
 
 #include "url/basic_parser.hpp"
+#include "url/idna.hpp"
 #include "url/idna_overrides.hpp"
 #include "url/punycode.hpp"
 #include "url/utf8.hpp"
@@ -74,12 +79,6 @@ int idn2_lookup(const std::string& label, bool strict, std::string& out) {
   const std::unique_ptr<std::uint8_t, FreeDeleter> owner(raw);
   if (rc == IDN2_OK && raw) out.assign(reinterpret_cast<const char*>(raw));
   return rc;
-}
-
-// The Unicode form of a label as libidn2 gave it (A-label or plain ASCII).
-std::optional<std::u32string> unicode_of(std::string_view mapped) {
-  if (starts_with_ace_prefix(mapped)) return punycode_decode(mapped.substr(4));
-  return to_code_points(mapped);
 }
 
 Result<std::string> encode_label(std::u32string_view cps) {
@@ -172,7 +171,7 @@ Result<std::u32string> map_in_pieces(std::string_view label) {
     std::string out;
     const int rc = idn2_lookup(std::string(piece), false, out);
     if (rc != IDN2_OK) return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
-    auto cps = unicode_of(out);
+    auto cps = label_to_unicode(out);
     if (!cps) return fail("invalid international domain name");
     mapped += *cps;
     return {};
@@ -245,7 +244,7 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
   }
   std::optional<std::u32string> mapped;
   if (rc == IDN2_OK) {
-    mapped = unicode_of(out);
+    mapped = label_to_unicode(out);
   } else if (!strict && (rc == IDN2_TOO_BIG_LABEL || rc == IDN2_TOO_BIG_DOMAIN || rc == IDN2_PUNYCODE_BIG_OUTPUT)) {
     auto pieces = map_in_pieces(substituted);
     if (!pieces) return std::unexpected(pieces.error());
@@ -308,65 +307,6 @@ bool is_label_separator(std::string_view s, std::size_t i, std::size_t& length) 
     return true;
   }
   return false;
-}
-
-IdnaBidiClass bidi_class(char32_t cp) {
-  const auto* end = std::end(kIdnaBidiClasses);
-  const auto* it = std::upper_bound(std::begin(kIdnaBidiClasses), end, cp,
-                                    [](char32_t c, const IdnaBidiRange& r) { return c < r.first; });
-  if (it == std::begin(kIdnaBidiClasses)) return IdnaBidiClass::L;
-  --it;
-  return cp <= it->last ? it->bidi : IdnaBidiClass::L;
-}
-
-// The bidi rule (RFC 5893, section 2) for one label of a domain that has a
-// right-to-left label.
-bool satisfies_bidi_rule(std::u32string_view label) {
-  using B = IdnaBidiClass;
-  if (label.empty()) return true;
-  const B first = bidi_class(label.front());
-  if (first != B::L && first != B::R && first != B::AL) return false;
-  const bool rtl = first != B::L;
-  bool has_en = false, has_an = false;
-  B last = B::NSM;
-  for (const char32_t cp : label) {
-    const B b = bidi_class(cp);
-    if (rtl) {
-      if (b == B::L || b == B::Other) return false;
-    } else if (b == B::R || b == B::AL || b == B::AN || b == B::Other) {
-      return false;
-    }
-    has_en = has_en || b == B::EN;
-    has_an = has_an || b == B::AN;
-    if (b != B::NSM) last = b;
-  }
-  if (rtl) return (last == B::R || last == B::AL || last == B::EN || last == B::AN) && !(has_en && has_an);
-  return last == B::L || last == B::EN;
-}
-
-// CheckBidi looks at the whole domain: once one label is right-to-left, every label
-// must keep the bidi rule. libidn2 only judges each label by itself.
-Result<void> check_bidi_domain(std::string_view ascii_domain) {
-  std::vector<std::u32string> labels;
-  bool bidi_domain = false;
-  std::size_t start = 0;
-  while (start <= ascii_domain.size()) {
-    auto dot = ascii_domain.find('.', start);
-    if (dot == std::string_view::npos) dot = ascii_domain.size();
-    auto cps = unicode_of(ascii_domain.substr(start, dot - start));
-    if (!cps) return fail("invalid Punycode in domain");
-    for (const char32_t cp : *cps) {
-      const auto b = bidi_class(cp);
-      bidi_domain = bidi_domain || b == IdnaBidiClass::R || b == IdnaBidiClass::AL || b == IdnaBidiClass::AN;
-    }
-    labels.push_back(std::move(*cps));
-    start = dot + 1;
-  }
-  if (!bidi_domain) return {};
-  for (const auto& label : labels) {
-    if (!satisfies_bidi_rule(label)) return fail("domain breaks the bidi rule");
-  }
-  return {};
 }
 
 Result<std::string> uts46_to_ascii(std::string_view input, bool strict) {

@@ -1,6 +1,8 @@
 // Punycode (RFC 3492) for the labels of international domain names.
 #include "url/punycode.hpp"
 
+#include "url/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -124,6 +126,21 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
     out.insert(out.begin() + i, static_cast<char32_t>(n));
     ++i;
+  }
+  return out;
+}
+
+std::optional<std::u32string> label_to_unicode(std::string_view label) {
+  if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+      label[3] == '-') {
+    return punycode_decode(label.substr(4));
+  }
+  std::u32string out;
+  out.reserve(label.size());
+  for (std::size_t i = 0; i < label.size();) {
+    const auto d = decode_utf8(label, i);
+    out.push_back(d.code_point);
+    i += d.length;
   }
   return out;
 }
