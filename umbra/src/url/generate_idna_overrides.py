@@ -82,18 +82,38 @@ def placeholder_class(cp):
     return PLACEHOLDER_CLASS.get(unicodedata.bidirectional(chr(cp)), "ON")
 
 
-BASES = ["\u4e2d", "\u05d0", "\u0628", ""]  # a CJK ideograph, Hebrew and Arabic letters
+BASES = ["a", "\u4e2d", "\u05d0", "\u0628"]  # Latin, CJK, Hebrew and Arabic letters
+
+
+def bidi_ok(label):
+    """The bidi rule (RFC 5893) for a one-label domain."""
+    classes = [unicodedata.bidirectional(c) or "L" for c in label]
+    if not any(b in ("R", "AL", "AN") for b in classes):
+        return True
+    if classes[0] not in ("L", "R", "AL"):
+        return False
+    body = [b for b in classes]
+    while body and body[-1] == "NSM":
+        body.pop()
+    if classes[0] == "L":
+        return all(b in ("L", "EN", "ES", "CS", "ET", "ON", "BN", "NSM") for b in classes) and body and body[-1] in ("L", "EN")
+    return (all(b in ("R", "AL", "AN", "EN", "ES", "CS", "ET", "ON", "BN", "NSM") for b in classes)
+            and body and body[-1] in ("R", "AL", "EN", "AN") and not ("EN" in classes and "AN" in classes))
 
 
 def libidn2_accepts_as(cp, expected_for):
-    """Whether some context makes libidn2 give what UTS 46 gives for `cp`."""
+    """Whether libidn2 gives what UTS 46 gives for `cp` after each base letter with
+    which UTS 46 takes the label (and at least one such base exists)."""
     c = chr(cp)
+    tried = 0
     for base in BASES:
-        label = base + c
-        got = lookup(label)
-        if got is not None and got == expected_for(base):
-            return True
-    return False
+        expected_label = unicodedata.normalize("NFC", expected_for(base))
+        if not bidi_ok(expected_label):
+            continue
+        tried += 1
+        if lookup(base + c) != encode(expected_label):
+            return False
+    return tried > 0
 
 
 def main():
@@ -104,16 +124,16 @@ def main():
         status, mapping = status_of(cp)
         c = chr(cp)
         if status == "V":
-            if not libidn2_accepts_as(cp, lambda base: encode(base + c)):
+            if not libidn2_accepts_as(cp, lambda base: base + c):
                 overrides.append((cp, "Valid", placeholder_class(cp)))
         elif status == "M":
-            if "." in mapping or not libidn2_accepts_as(cp, lambda base: encode(base + mapping)):
+            if "." in mapping or not libidn2_accepts_as(cp, lambda base: base + mapping):
                 overrides.append((cp, "Mapped", mapping))
         elif status == "I":
             if lookup("\u4e2d" + c + "\u4e2d") != encode("\u4e2d\u4e2d"):
                 overrides.append((cp, "Ignored", None))
         else:  # disallowed
-            if any(lookup(base + c) is not None for base in BASES):
+            if any(lookup(base + c) is not None for base in BASES + [""]):
                 overrides.append((cp, "Disallowed", None))
     # Runs of the same kind (and no mapping) become ranges.
     ranges = []
