@@ -80,6 +80,12 @@ class Navigation(ClientCase):
         self.assertEqual(self.profile.opened(), expected, "each address opened exactly once")
         self.assertFalse(self.site.reports_of(page="landing"), "a refused address loaded")
 
+    def test_server_redirect_within_the_site_is_followed(self):
+        t = self.go("https://zintu.gg/redirect?to=https://www.zintu.gg/landing")
+        r = self.wait_report(kind="load", page="landing", top=True, since=t)
+        self.assertEqual(r["href"], "https://www.zintu.gg/landing")
+        self.assertEqual(self.profile.opened(), [])
+
     def test_server_redirect_to_another_host_is_cancelled_and_opened_once(self):
         target = "https://other.test/landing"
         t = self.go("https://zintu.gg/redirect?to=" + target)
@@ -152,6 +158,13 @@ class Navigation(ClientCase):
         self.site.command("blob")
         r = self.wait_report(kind="load", page="blob", top=True, since=t)
         self.assertTrue(r["href"].startswith("blob:https://zintu.gg/"), r["href"])
+        # A page may not send the window to a data: address: the engine itself blocks
+        # top-level data: navigations started by a page, before any policy is asked. All
+        # that can be seen is that the window stays and nothing opens.
+        t = time.monotonic()
+        self.site.command("data")
+        self.assert_stays("blob", t, "after a data: address")
+        self.assertFalse(self.site.reports_of(page="data"))
         # about:blank replaces the page: it stops reporting.
         t = self.go("about:blank")
         self.wait_report(kind="hide", page="blob", since=t)
