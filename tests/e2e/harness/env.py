@@ -182,8 +182,17 @@ def start_display(procs, workdir):
         raise SetupError(f"Xvfb did not start; see {log}")
     display = ":" + number.decode().strip()
     env = {"DISPLAY": display}
+    # A session bus that starts no services of its own (no portals, no accessibility bus):
+    # nothing on it but what the client and its engine put there.
     bus = os.path.join(workdir, "bus")
-    procs.start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"],
+    config = os.path.join(workdir, "bus.conf")
+    with open(config, "w") as f:
+        f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                f"<busconfig><type>session</type><listen>unix:path={bus}</listen>"
+                '<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*"/>'
+                '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+    procs.start(["dbus-daemon", f"--config-file={config}", "--nofork"],
                 log=os.path.join(workdir, "dbus.log"))
     env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
     procs.start(["openbox", "--sm-disable"], log=os.path.join(workdir, "openbox.log"),
