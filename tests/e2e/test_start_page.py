@@ -154,3 +154,18 @@ class UnreachableSite(ClientCase):
         nxt = self.site.wait_for(lambda s: [p[0] for p in probes(s) if p[0] > now[0] + 0.5], 15)
         self.assertIsNotNone(nxt, "no probe after the new countdown ran out")
         self.assertGreater(nxt[0] - now[0], 9.0, "a second countdown was still running")
+
+    def test_site_back_up_is_reached_from_the_retry_screen(self):
+        self.site.start("down")
+        c = self.launch()
+        c.window()
+        self.wait_state(c, lambda s: isinstance(s, tuple), 20)
+        shown = time.monotonic()
+        self.site.start("up")
+        button = c.grab().bounding_box(lambda p: p == 0xFFFFFF)
+        self.assertIsNotNone(button, "no button on the retry screen")
+        x, y, w, h = button
+        c.click(x + w // 2, y + h // 2)
+        r = self.wait_report(kind="load", page="game", top=True, timeout=15)
+        self.assertLess(r["t"] - shown, 9.0, "the site was reached by the countdown, not the button")
+        self.assertEqual((r["href"], r["history"]), (GAME, 1))
