@@ -137,7 +137,7 @@ class Client:
         return (int(m.group(1)), int(m.group(2))) if m else None
 
     def resize(self, w, h):
-        self.xtool("xdotool", "windowsize", "--sync", str(self.wid), str(w), str(h), check=False)
+        self.xtool("xdotool", "windowsize", str(self.wid), str(w), str(h), check=False)
 
     def click(self, x, y):
         """A primary-button click at window coordinates (x, y)."""
