@@ -140,6 +140,43 @@ TEST(DomainToAscii, LaxAndStrict) {
   EXPECT_FALSE(umbra::domain_to_ascii("a\xC3").has_value());
 }
 
+// Where libidn2 alone would answer otherwise, domain to ASCII follows UTS 46.
+TEST(DomainToAscii, FollowsUts46WhereLibidn2Differs) {
+  struct Case {
+    const char* input;
+    const char* output;  // nullptr: failure
+  } cases[] = {
+      {"\xE1\xBA\x9E.gg", "xn--zca.gg"},                  // capital sharp s maps to sharp s
+      {"\xE2\x98\x95\xF0\x9F\x92\xA9.gg", "xn--53h4920o.gg"},  // symbols outside IDNA2008
+      {"a=\xC3\xA9", "xn--a=-cja"},                         // ASCII punctuation in a non-ASCII label
+      {"a_b!\xC3\xA9", "xn--a_b!-epa"},
+      {"-\xC3\xA9-", "xn-----bja"},                         // hyphens where CheckHyphens is off
+      {"a\xC2\xAD\xC3\xA9", "xn--a-bga"},                  // an ignored code point
+      {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8.gg", "xn--p39a.gg"},  // conjoining jamo compose
+      {"=\xC2\xAD\xCC\xB8", "xn--1ch"},                     // "=" and U+0338 compose to U+2260
+      {"\xEF\xBD\x98\xEF\xBD\x8E--zca.\xC3\xA9", "xn--zca.xn--9ca"},  // maps to an "xn--" label
+      {"xn--te\xC5\xA1la.gg", nullptr},                      // "xn--" with non-ASCII code points
+      {"xn--a.\xC3\xA9", nullptr},                           // invalid Punycode beside a non-ASCII label
+      {"xn--ls8h.\xC3\xA9", "xn--ls8h.xn--9ca"},
+      {"\xE2\x92\x88.gg", nullptr},                          // disallowed
+  };
+  for (const auto& c : cases) {
+    auto r = umbra::domain_to_ascii(c.input);
+    if (!c.output) {
+      EXPECT_FALSE(r.has_value()) << c.input << " gave " << *r;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << c.input << ": " << r.error().message;
+    EXPECT_EQ(*r, c.output) << c.input;
+  }
+  // A label whose encoding passes libidn2's 63-byte limit.
+  std::string long_label;
+  for (int i = 0; i < 70; ++i) long_label += "\xEA\xB0\x80";  // U+AC00
+  auto long_result = umbra::domain_to_ascii(long_label);
+  ASSERT_TRUE(long_result.has_value()) << long_result.error().message;
+  EXPECT_EQ(*long_result, "xn--" + std::string("o39a") + std::string(69, 'a'));
+}
+
 TEST(Ipv6Serialiser, CompressesTheFirstLongestZeroRun) {
   using A = std::array<std::uint16_t, 8>;
   EXPECT_EQ(umbra::url::serialize_ipv6(A{0, 0, 0, 0, 0, 0, 0, 0}), "::");

@@ -12,15 +12,6 @@
 namespace umbra::url {
 namespace {
 
-IdnaBidiClass bidi_class(char32_t cp) {
-  const auto* end = std::end(kIdnaBidiClasses);
-  const auto* it = std::upper_bound(std::begin(kIdnaBidiClasses), end, cp,
-                                    [](char32_t c, const IdnaBidiRange& r) { return c < r.first; });
-  if (it == std::begin(kIdnaBidiClasses)) return IdnaBidiClass::L;
-  --it;
-  return cp <= it->last ? it->bidi : IdnaBidiClass::L;
-}
-
 // The bidi rule (RFC 5893, section 2) for one label of a domain that has a
 // right-to-left label.
 bool satisfies_bidi_rule(std::u32string_view label) {
@@ -47,6 +38,15 @@ bool satisfies_bidi_rule(std::u32string_view label) {
 }
 
 }  // namespace
+
+IdnaBidiClass bidi_class(char32_t cp) {
+  const auto* end = std::end(kIdnaBidiClasses);
+  const auto* it = std::upper_bound(std::begin(kIdnaBidiClasses), end, cp,
+                                    [](char32_t c, const IdnaBidiRange& r) { return c < r.first; });
+  if (it == std::begin(kIdnaBidiClasses)) return IdnaBidiClass::L;
+  --it;
+  return cp <= it->last ? it->bidi : IdnaBidiClass::L;
+}
 
 Result<void> check_bidi_domain(std::string_view ascii_domain) {
   std::vector<std::u32string> labels;

@@ -9,7 +9,8 @@
 // - labels longer than 63 bytes and domains longer than 253 are fine unless strict
 //   (libidn2 refuses them);
 // - hyphens at the start, the end or in the third and fourth place are fine unless
-//   strict (libidn2 always refuses them);
+//   strict (libidn2 always refuses them), and so is other ASCII punctuation inside a
+//   non-ASCII label (the forbidden domain code points are refused at the end);
 // - code points that UTS 46 maps, ignores, disallows or takes as valid differently from
 //   libidn2 (symbols outside IDNA2008, code points newer than its tables, UTS 46 16.0
 //   changes) follow the generated table in idna_overrides.hpp;
@@ -92,7 +93,8 @@ Result<std::string> encode_label(std::u32string_view cps) {
 
 // Placeholders stand in, while libidn2 looks at a label, for the code points it would
 // refuse although UTS 46 takes them (symbols and other code points outside IDNA2008,
-// code points newer than its tables, hyphens where CheckHyphens is off): code points
+// code points newer than its tables, hyphens and other ASCII punctuation where
+// CheckHyphens and the STD3 rules are off): code points
 // that libidn2 keeps as they are, of the same bidi class (so that the bidi rule judges
 // the label alike), that never compose with a neighbour. The label is then taken back
 // to Unicode, the originals put back and the label encoded here.
@@ -111,7 +113,10 @@ std::span<const char32_t> placeholder_pool(IdnaPlaceholderClass c) {
 
 class Placeholders {
  public:
-  explicit Placeholders(std::u32string_view label) : label_(label) {}
+  explicit Placeholders(std::u32string_view label) : present_(label) {
+    std::sort(present_.begin(), present_.end());
+    present_.erase(std::unique(present_.begin(), present_.end()), present_.end());
+  }
 
   // The stand-in for `original` (0 when the pool is exhausted).
   char32_t substitute(char32_t original, IdnaPlaceholderClass c) {
@@ -119,7 +124,7 @@ class Placeholders {
       if (orig == original) return stand_in;
     }
     for (const char32_t candidate : placeholder_pool(c)) {
-      if (label_.find(candidate) != std::u32string_view::npos) continue;
+      if (std::binary_search(present_.begin(), present_.end(), candidate)) continue;
       bool taken = false;
       for (const auto& used : used_) taken = taken || used.first == candidate;
       if (taken) continue;
@@ -141,7 +146,7 @@ class Placeholders {
   }
 
  private:
-  std::u32string_view label_;
+  std::u32string present_;  // the label's code points, sorted, each once
   std::vector<std::pair<char32_t, char32_t>> used_;
 };
 
@@ -154,9 +159,22 @@ const IdnaOverride* find_override(char32_t cp) {
   return cp <= it->last ? it : nullptr;
 }
 
-// Maps a label that libidn2 refused only for its length: the label is cut before each
-// ASCII code point (no composition ever joins a code point to the one before it when
-// that is ASCII), each piece is mapped on its own and the pieces are joined.
+// Maps a label that libidn2 refused only for its length (it limits the encoded label
+// to 63 bytes), in pieces it takes one at a time. A piece ends before an ASCII code
+// point (no composition joins a code point to an ASCII one before it), and, once it
+// holds a few code points, between two letters where the second cannot compose with
+// the first: so no piece starts with a mark, cuts a joiner from its context or splits
+// what normalisation would join. libidn2 still applies its per-label bidi test to each
+// piece, which can refuse a long right-to-left label that ends a piece with a neutral
+// code point before an ASCII one.
+constexpr std::size_t kPieceCodePoints = 8;  // encodes to well under 63 bytes
+
+bool is_letter(IdnaBidiClass b) { return b == IdnaBidiClass::L || b == IdnaBidiClass::R || b == IdnaBidiClass::AL; }
+
+bool composes_backward(char32_t cp) {
+  return std::binary_search(std::begin(kIdnaComposesBackward), std::end(kIdnaComposesBackward), cp);
+}
+
 Result<std::u32string> map_in_pieces(std::string_view label) {
   std::u32string mapped;
   std::size_t start = 0;
@@ -176,9 +194,20 @@ Result<std::u32string> map_in_pieces(std::string_view label) {
     mapped += *cps;
     return {};
   };
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if (static_cast<unsigned char>(label[i]) >= 0x80) continue;
-    if (auto r = flush(i); !r) return std::unexpected(r.error());
+  std::size_t in_piece = 0;
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < label.size();) {
+    const auto d = decode_utf8(label, i);
+    const bool cut = d.code_point < 0x80 ||
+                     (in_piece >= kPieceCodePoints && is_letter(bidi_class(previous)) &&
+                      is_letter(bidi_class(d.code_point)) && !composes_backward(d.code_point));
+    if (cut) {
+      if (auto r = flush(i); !r) return std::unexpected(r.error());
+      in_piece = 0;
+    }
+    ++in_piece;
+    previous = d.code_point;
+    i += d.length;
   }
   if (auto r = flush(label.size()); !r) return std::unexpected(r.error());
   return mapped;
@@ -216,7 +245,6 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
     }
     return lower;
   }
-  if (starts_with_ace_prefix(label)) return fail("Punycode label with non-ASCII code points");
   const std::u32string cps = to_code_points(label);
   Placeholders placeholders(cps);
   std::string substituted;
@@ -227,7 +255,8 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
       const char32_t stand_in = placeholders.substitute(cp, o->placeholder);
       if (stand_in == 0) return fail("label too long");
       append_utf8(substituted, stand_in);
-    } else if (!strict && cp == '-') {
+    } else if (!strict && cp < 0x80 && !is_ascii_alphanumeric(static_cast<char>(cp))) {
+      // Hyphens and the other ASCII punctuation UTS 46 keeps without STD3 rules.
       const char32_t stand_in = placeholders.substitute(cp, IdnaPlaceholderClass::ON);
       if (stand_in == 0) return fail("label too long");
       append_utf8(substituted, stand_in);
@@ -238,9 +267,16 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
   std::string out;
   const int rc = idn2_lookup(substituted, strict, out);
   if (rc == IDN2_OK && placeholders.empty()) {
-    if (starts_with_ace_prefix(out) || !is_ascii(out)) return out;
-    // Mapped to plain ASCII: that may now read as an "xn--" label.
-    return label_to_ascii(out, strict);
+    if (!starts_with_ace_prefix(out)) {
+      // Mapped to plain ASCII: that may now read as an "xn--" label.
+      return label_to_ascii(out, strict);
+    }
+    // A label that still starts with "xn--" after mapping must be all ASCII.
+    auto decoded = label_to_unicode(out);
+    if (!decoded || starts_with_ace_prefix(to_utf8(decoded->substr(0, 4)))) {
+      return fail("Punycode label with non-ASCII code points");
+    }
+    return out;
   }
   std::optional<std::u32string> mapped;
   if (rc == IDN2_OK) {
@@ -254,7 +290,34 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
   }
   if (!mapped) return fail("invalid international domain name");
   placeholders.restore(*mapped);
+  const std::string mapped_utf8 = to_utf8(*mapped);
+  if (starts_with_ace_prefix(mapped_utf8)) {
+    // A label that starts with "xn--" after mapping must be all ASCII, and valid Punycode.
+    if (!is_ascii(mapped_utf8)) return fail("Punycode label with non-ASCII code points");
+    return label_to_ascii(mapped_utf8, strict);
+  }
   return encode_label(*mapped);
+}
+
+// The compositions that placeholders would hide: a code point (or what it composes
+// with) that libidn2 never sees as itself must be composed here. Hangul syllables
+// compose by rule, the others by the generated table. 0 when the pair does not compose.
+char32_t compose_pair(char32_t first, char32_t second) {
+  constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
+  constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28, kSCount = 11172;
+  if (first >= kLBase && first < kLBase + kLCount && second >= kVBase && second < kVBase + kVCount) {
+    return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
+  }
+  if (first >= kSBase && first < kSBase + kSCount && (first - kSBase) % kTCount == 0 && second > kTBase &&
+      second < kTBase + kTCount) {
+    return first + (second - kTBase);
+  }
+  const auto* it = std::lower_bound(std::begin(kIdnaCompositions), std::end(kIdnaCompositions), first,
+                                    [](const IdnaComposition& c, char32_t base) { return c.base < base; });
+  for (; it != std::end(kIdnaCompositions) && it->base == first; ++it) {
+    if (it->mark == second) return it->composed;
+  }
+  return 0;
 }
 
 // Applies the overrides that change the text before labels are cut: UTS 46 mappings
@@ -279,18 +342,19 @@ Result<std::string> premap(std::string_view domain) {
       case IdnaOverrideKind::Valid: break;
     }
   }
-  for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
-    const auto* it = std::lower_bound(std::begin(kIdnaCompositions), std::end(kIdnaCompositions), cps[i],
-                                      [](const IdnaComposition& c, char32_t base) { return c.base < base; });
-    for (; it != std::end(kIdnaCompositions) && it->base == cps[i]; ++it) {
-      if (it->mark == cps[i + 1]) {
-        cps[i] = it->composed;
-        cps.erase(i + 1, 1);
+  // Compose in place: cps[0, out) is the result so far.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    if (out > 0) {
+      if (const char32_t composed = compose_pair(cps[out - 1], cps[i]); composed != 0) {
+        cps[out - 1] = composed;
         changed = true;
-        break;
+        continue;
       }
     }
+    cps[out++] = cps[i];
   }
+  cps.resize(out);
   if (!changed) return std::string(domain);
   return to_utf8(cps);
 }

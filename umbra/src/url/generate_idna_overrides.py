@@ -130,8 +130,8 @@ def main():
             if "." in mapping or not libidn2_accepts_as(cp, lambda base: base + mapping):
                 overrides.append((cp, "Mapped", mapping))
         elif status == "I":
-            if lookup("\u4e2d" + c + "\u4e2d") != encode("\u4e2d\u4e2d"):
-                overrides.append((cp, "Ignored", None))
+            # Always listed: they must go before compositions are made for placeholders.
+            overrides.append((cp, "Ignored", None))
         else:  # disallowed
             if any(lookup(base + c) is not None for base in BASES + [""]):
                 overrides.append((cp, "Disallowed", None))
@@ -182,7 +182,9 @@ def main():
         parts = [int(x, 16) for x in d.split()]
         if len(parts) != 2 or unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) != chr(cp):
             continue
-        if cp in valid or parts[0] in valid:
+        # ASCII punctuation in a non-ASCII label also stands behind a placeholder.
+        ascii_punctuation = parts[0] < 0x80 and not chr(parts[0]).isalnum()
+        if cp in valid or parts[0] in valid or ascii_punctuation:
             compositions.append((parts[0], parts[1], cp))
     compositions.sort()
 
@@ -237,6 +239,24 @@ def main():
     out.write("inline constexpr IdnaBidiRange kIdnaBidiClasses[] = {\n")
     for first, last, c in bidi:
         out.write("    {0x%X, 0x%X, IdnaBidiClass::%s},\n" % (first, last, c))
+    out.write("};\n\n")
+    # Code points that normalisation can join to the code point before them: the second
+    # half of every canonical composition, and the Hangul vowel and trailing jamo.
+    backward = set(range(0x1161, 0x1176)) | set(range(0x11A8, 0x11C3))
+    for cp in range(0, 0x110000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        d = unicodedata.decomposition(chr(cp))
+        if not d or d.startswith("<"):
+            continue
+        parts = [int(x, 16) for x in d.split()]
+        if len(parts) == 2 and unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) == chr(cp):
+            backward.add(parts[1])
+    out.write("// Sorted: code points that normalisation can join to the one before them.\n")
+    out.write("inline constexpr char32_t kIdnaComposesBackward[] = {\n")
+    items = sorted(backward)
+    for i in range(0, len(items), 10):
+        out.write("    " + ", ".join("0x%X" % c for c in items[i:i + 10]) + ",\n")
     out.write("};\n\n}  // namespace umbra::url\n")
     print("overrides: %d code points in %d entries, %d compositions" % (len(overrides), len(ranges), len(compositions)),
           file=sys.stderr)

@@ -25,6 +25,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0xA8, 0xA8, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20\xCC\x88"},
     {0xA9, 0xA9, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0xAB, 0xAC, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
+    {0xAD, 0xAD, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0xAE, 0xAE, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0xAF, 0xAF, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20\xCC\x84"},
     {0xB0, 0xB1, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
@@ -50,6 +51,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x2E5, 0x2EB, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x2ED, 0x2ED, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x2EF, 0x2FF, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
+    {0x34F, 0x34F, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x37A, 0x37A, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20\xCE\xB9"},
     {0x37E, 0x37E, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x3B"},
     {0x384, 0x384, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20\xCC\x81"},
@@ -195,7 +197,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x17F0, 0x17F9, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x1800, 0x1805, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x1807, 0x180A, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
-    {0x180E, 0x180E, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
+    {0x180B, 0x180F, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x1940, 0x1940, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x1944, 0x1945, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x19DA, 0x19DA, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
@@ -240,6 +242,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x2008, 0x2008, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20"},
     {0x2009, 0x2009, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20"},
     {0x200A, 0x200A, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20"},
+    {0x200B, 0x200B, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x2010, 0x2010, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x2011, 0x2011, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xE2\x80\x90"},
     {0x2012, 0x2016, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
@@ -265,6 +268,8 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x2057, 0x2057, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xE2\x80\xB2\xE2\x80\xB2\xE2\x80\xB2\xE2\x80\xB2"},
     {0x2058, 0x205E, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
     {0x205F, 0x205F, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20"},
+    {0x2060, 0x2060, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
+    {0x2064, 0x2064, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x206A, 0x206F, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x207A, 0x207A, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x2B"},
     {0x207B, 0x207B, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xE2\x88\x92"},
@@ -679,6 +684,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0xFDFA, 0xFDFA, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xD8\xB5\xD9\x84\xD9\x89\x20\xD8\xA7\xD9\x84\xD9\x84\xD9\x87\x20\xD8\xB9\xD9\x84\xD9\x8A\xD9\x87\x20\xD9\x88\xD8\xB3\xD9\x84\xD9\x85"},
     {0xFDFB, 0xFDFB, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xD8\xAC\xD9\x84\x20\xD8\xAC\xD9\x84\xD8\xA7\xD9\x84\xD9\x87"},
     {0xFDFD, 0xFDFF, IdnaOverrideKind::Valid, IdnaPlaceholderClass::ON, nullptr},
+    {0xFE00, 0xFE0F, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0xFE10, 0xFE10, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x2C"},
     {0xFE11, 0xFE11, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xE3\x80\x81"},
     {0xFE13, 0xFE13, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x3A"},
@@ -751,6 +757,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0xFE7D, 0xFE7D, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xD9\x80\xD9\x91"},
     {0xFE7E, 0xFE7E, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x20\xD9\x92"},
     {0xFE7F, 0xFE7F, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xD9\x80\xD9\x92"},
+    {0xFEFF, 0xFEFF, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0xFF01, 0xFF01, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x21"},
     {0xFF02, 0xFF02, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x22"},
     {0xFF03, 0xFF03, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\x23"},
@@ -1045,6 +1052,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x1B155, 0x1B155, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
     {0x1BC9C, 0x1BC9C, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
     {0x1BC9F, 0x1BC9F, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
+    {0x1BCA0, 0x1BCA3, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
     {0x1CF00, 0x1CF2D, IdnaOverrideKind::Valid, IdnaPlaceholderClass::NSM, nullptr},
     {0x1CF30, 0x1CF46, IdnaOverrideKind::Valid, IdnaPlaceholderClass::NSM, nullptr},
     {0x1CF50, 0x1CFC3, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
@@ -1273,6 +1281,7 @@ inline constexpr IdnaOverride kIdnaOverrides[] = {
     {0x2F9BF, 0x2F9BF, IdnaOverrideKind::Mapped, IdnaPlaceholderClass::L, "\xE4\x97\x97"},
     {0x30000, 0x3134A, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
     {0x31350, 0x323AF, IdnaOverrideKind::Valid, IdnaPlaceholderClass::L, nullptr},
+    {0xE0100, 0xE01EF, IdnaOverrideKind::Ignored, IdnaPlaceholderClass::L, nullptr},
 };
 
 inline constexpr char32_t kIdnaPlaceholdersL[] = {0xA000, 0xA001, 0xA002, 0xA003, 0xA004, 0xA005, 0xA006, 0xA007, 0xA008, 0xA009, 0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00E, 0xA00F, 0xA010, 0xA011, 0xA012, 0xA013, 0xA014, 0xA015, 0xA016, 0xA017, 0xA018, 0xA019, 0xA01A, 0xA01B, 0xA01C, 0xA01D, 0xA01E, 0xA01F, 0xA020, 0xA021, 0xA022, 0xA023, 0xA024, 0xA025, 0xA026, 0xA027, 0xA028, 0xA029, 0xA02A, 0xA02B, 0xA02C, 0xA02D, 0xA02E, 0xA02F, 0xA030, 0xA031, 0xA032, 0xA033, 0xA034, 0xA035, 0xA036, 0xA037, 0xA038, 0xA039, 0xA03A, 0xA03B, 0xA03C, 0xA03D, 0xA03E, 0xA03F};
@@ -1291,6 +1300,9 @@ struct IdnaComposition {
 
 // Sorted by base, then mark.
 inline constexpr IdnaComposition kIdnaCompositions[] = {
+    {0x3C, 0x338, 0x226E},
+    {0x3D, 0x338, 0x2260},
+    {0x3E, 0x338, 0x226F},
     {0x2190, 0x338, 0x219A},
     {0x2192, 0x338, 0x219B},
     {0x2194, 0x338, 0x21AE},
@@ -2100,6 +2112,22 @@ inline constexpr IdnaBidiRange kIdnaBidiClasses[] = {
     {0xE0001, 0xE0001, IdnaBidiClass::BN},
     {0xE0020, 0xE007F, IdnaBidiClass::BN},
     {0xE0100, 0xE01EF, IdnaBidiClass::NSM},
+};
+
+// Sorted: code points that normalisation can join to the one before them.
+inline constexpr char32_t kIdnaComposesBackward[] = {
+    0x300, 0x301, 0x302, 0x303, 0x304, 0x306, 0x307, 0x308, 0x309, 0x30A,
+    0x30B, 0x30C, 0x30F, 0x311, 0x313, 0x314, 0x31B, 0x323, 0x324, 0x325,
+    0x326, 0x327, 0x328, 0x32D, 0x32E, 0x330, 0x331, 0x338, 0x342, 0x345,
+    0x653, 0x654, 0x655, 0x93C, 0x9BE, 0x9D7, 0xB3E, 0xB56, 0xB57, 0xBBE,
+    0xBD7, 0xC56, 0xCC2, 0xCD5, 0xCD6, 0xD3E, 0xD57, 0xDCA, 0xDCF, 0xDDF,
+    0x102E, 0x1161, 0x1162, 0x1163, 0x1164, 0x1165, 0x1166, 0x1167, 0x1168, 0x1169,
+    0x116A, 0x116B, 0x116C, 0x116D, 0x116E, 0x116F, 0x1170, 0x1171, 0x1172, 0x1173,
+    0x1174, 0x1175, 0x11A8, 0x11A9, 0x11AA, 0x11AB, 0x11AC, 0x11AD, 0x11AE, 0x11AF,
+    0x11B0, 0x11B1, 0x11B2, 0x11B3, 0x11B4, 0x11B5, 0x11B6, 0x11B7, 0x11B8, 0x11B9,
+    0x11BA, 0x11BB, 0x11BC, 0x11BD, 0x11BE, 0x11BF, 0x11C0, 0x11C1, 0x11C2, 0x1B35,
+    0x3099, 0x309A, 0x110BA, 0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF,
+    0x11930,
 };
 
 }  // namespace umbra::url
