@@ -142,7 +142,12 @@ class Client:
     def click(self, x, y):
         """A primary-button click at window coordinates (x, y)."""
         rx, ry, _, _ = self.rect()
-        self.xtool("xdotool", "mousemove", "--sync", str(rx + x), str(ry + y), "click", "1")
+        # Come from elsewhere, as a hand does: a pointer that is already in place when a new
+        # page appears under it has not entered the page's element, and the engine drops the
+        # click.
+        self.xtool("xdotool", "mousemove", "--sync", str(rx + x + 40), str(ry + y + 40))
+        self.xtool("xdotool", "mousemove", "--sync", str(rx + x), str(ry + y), "sleep", "0.1",
+                   "click", "1")
 
     def close(self):
         """Closes the window the way a user does: Alt+F4 to the window manager."""
