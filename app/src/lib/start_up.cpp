@@ -9,6 +9,7 @@
 #include "context/app_context.hpp"
 #include "context/constants.hpp"
 #include "context/embedded_assets.hpp"
+#include "src/lib/host_commands.hpp"
 #include "src/lib/main_window.hpp"
 #include "umbra/app.hpp"
 #include "umbra/fatal.hpp"
@@ -37,8 +38,7 @@ void run_client() {
     // focus_existing_window as its callback) and the window-state store come first, in
     // that order, once they exist; the opener follows them.
     builder.plugin(umbra::opener::init());
-    // The host-command dispatcher (handle_command) will replace the shell's default
-    // dispatcher here; until then the default one, which knows no command, answers.
+    builder.invoke_handler(handle_command);
     builder.setup(setup_main_window);
 
     umbra::AppContext context = build_context_on_thread(embedded_assets());

@@ -2,6 +2,7 @@
 // The application: builder, running application and handle.
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -54,7 +55,9 @@ class App {
 
 class Builder {
  public:
-  Builder();  // default dispatcher (knows no command) and default setup hook (does nothing)
+  // Default dispatcher (knows no command) and default setup hook (does nothing); draws
+  // the run's call key from the system's random source.
+  Builder();
   // Each setter chains on a named builder and on a temporary one alike, so that both
   // `builder.plugin(a).setup(b)` and `auto builder = Builder{}.plugin(a).setup(b);` work.
   Builder& plugin(std::unique_ptr<Plugin> plugin) &;
@@ -73,6 +76,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandDispatcher dispatcher_;
   SetupHook setup_;
+  Result<std::string> call_key_;  // an error when none could be drawn: build() fails
 };
 
 }  // namespace umbra

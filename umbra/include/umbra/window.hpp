@@ -81,6 +81,10 @@ class Window {
   virtual Result<void> close() = 0;
   // The address the window's browser shows now.
   virtual std::string url() const = 0;
+  // The title; the scale factor (physical pixels per logical pixel). Backends that
+  // cannot tell answer an error.
+  virtual Result<std::string> title() const { return fail("the window's title is not known"); }
+  virtual Result<double> scale_factor() const { return fail("the window's scale is not known"); }
   // The browser-argument string the window's browser was given, unchanged.
   virtual std::string browser_args() const { return {}; }
 };

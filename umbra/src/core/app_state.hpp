@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "umbra/access_check.hpp"
 #include "umbra/app.hpp"
 #include "umbra/context.hpp"
 #include "umbra/plugin.hpp"
@@ -24,6 +25,10 @@ struct AppState {
   SetupHook setup;
   std::unique_ptr<Backend> backend;
   std::vector<std::unique_ptr<Window>> windows;
+  // The call endpoint: the per-run key every call must carry (empty: every call is
+  // refused) and the access check over the context's grant.
+  std::string call_key;
+  std::unique_ptr<AccessControl> access;
   bool exit_requested = false;
   int exit_code = 0;
 

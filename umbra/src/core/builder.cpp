@@ -1,15 +1,12 @@
 // The application builder: plugins in the order added, the command dispatcher and the
-// setup hook. `Builder::build` lives with the platform's backend, which it starts.
+// setup hook. The constructor (which draws the call key from the system's random source)
+// and `Builder::build` live with the platform's backend, which it starts.
 #include <utility>
 
 #include "core/app_state.hpp"
 #include "umbra/app.hpp"
 
 namespace umbra {
-
-Builder::Builder()
-    : dispatcher_([](CommandCall&) { return false; }),
-      setup_([](App&) -> Result<void> { return {}; }) {}
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) & {
   if (plugin) plugins_.push_back(std::move(plugin));
@@ -34,6 +31,8 @@ Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispa
   state->dispatcher = std::move(dispatcher);
   state->setup = std::move(setup);
   state->backend = std::move(backend);
+  // The check works on its own copy of the grant; the context keeps the one it was built with.
+  state->access = std::make_unique<AccessControl>(state->context.grant);
   if (auto started = state->backend->start(); !started) return std::unexpected(started.error());
 
   // Plugins are filed before any of them is initialised, so that one plugin's set-up

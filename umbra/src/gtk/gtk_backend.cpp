@@ -2,16 +2,52 @@
 #include "gtk/gtk_backend.hpp"
 
 #include <gio/gio.h>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <array>
 #include <string>
+
+#include "core/call_key.hpp"
 
 namespace umbra {
 
+namespace {
+
+// A call key from the kernel's random source; a short read is continued, an interrupted
+// one retried. No key is made up when the source fails.
+Result<std::string> draw_call_key() {
+  std::array<std::uint8_t, kCallKeyBytes> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("cannot draw the call key: ") + g_strerror(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return encode_call_key(bytes);
+}
+
+}  // namespace
+
+Builder::Builder()
+    : dispatcher_([](CommandCall&) { return false; }),
+      setup_([](App&) -> Result<void> { return {}; }),
+      call_key_(draw_call_key()) {}
+
 // Built on this platform's backend.
 Result<App> Builder::build(AppContext context) && {
-  return build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_),
-                   std::move(context), std::make_unique<gtk::GtkBackend>());
+  if (!call_key_) return std::unexpected(call_key_.error());
+  auto app = build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_),
+                       std::move(context), std::make_unique<gtk::GtkBackend>());
+  // Set before the loop runs: every window's page-side call carries the key.
+  if (app) app->handle().state()->call_key = std::move(*call_key_);
+  return app;
 }
+
+
 
 namespace gtk {
 

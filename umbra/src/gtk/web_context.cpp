@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "core/call_endpoint.hpp"
+#include "core/command_dispatch.hpp"
 #include "core/local_pages.hpp"
 #include "gtk/gtk_backend.hpp"
+#include "gtk/webview_window.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -62,6 +65,97 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// ---- the call endpoint ----
+
+// The shell window whose browser made the request; nullptr when there is none (any more).
+Window* window_of(AppState& state, WebKitWebView* view) {
+  if (!view) return nullptr;
+  for (const auto& window : state.windows) {
+    const auto* webview = dynamic_cast<const WebviewWindow*>(window.get());
+    if (webview && webview->web_view() == view) return window.get();
+  }
+  return nullptr;
+}
+
+// The request's body, at most kMaxCallBody bytes. The engine hands it over in memory.
+Result<std::vector<std::uint8_t>> read_call_body(WebKitURISchemeRequest* request) {
+  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  std::vector<std::uint8_t> body;
+  if (!stream) return body;
+  std::uint8_t chunk[16 * 1024];
+  for (;;) {
+    GErrorPtr error;
+    const gssize got = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, error.out());
+    if (got < 0) return fail(error.message());
+    if (got == 0) return body;
+    if (body.size() + static_cast<std::size_t>(got) > kMaxCallBody) {
+      return fail("the arguments are larger than the shell accepts");
+    }
+    body.insert(body.end(), chunk, chunk + got);
+  }
+}
+
+// Sends one answer: the status, the body and the request's own origin as the only origin
+// allowed to read it.
+void finish_call(WebKitURISchemeRequest* request, const std::string& origin,
+                 const CallAnswer& answer) {
+  GBytesPtr body(g_bytes_new(answer.body.data(), answer.body.size()));
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), answer.status,
+                                        answer.status == 200 ? "OK" : "Bad Request");
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
+  soup_message_headers_append(headers, "Vary", "Origin");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them over
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// A request to umbra-ipc://localhost/__call/<command>: refused before anything else
+// unless the page-side call sent it, then checked against the grant and dispatched. The
+// engine sends no preflight, so this runs for every request a page makes to the scheme.
+void serve_call_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto state = static_cast<SchemeData*>(data)->state.lock();
+  if (!state) return finish_with_error(request, G_IO_ERROR_CLOSED, "the application has ended");
+
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const auto header = [headers](const char* name) -> std::optional<std::string_view> {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) return std::nullopt;
+    return std::string_view(value);
+  };
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string key_header(kCallKeyHeader);
+  auto command = admit_call_request(
+      CallRequestFacts{method ? method : "", uri ? uri : "", header("Origin"),
+                       header(key_header.c_str())},
+      state->call_key);
+  if (!command) {
+    return finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, command.error().message.c_str());
+  }
+
+  // A call whose window is gone is dropped.
+  Window* window = window_of(*state, webkit_uri_scheme_request_get_web_view(request));
+  if (!window) return finish_with_error(request, G_IO_ERROR_CLOSED, "the calling window is gone");
+
+  std::string origin(*header("Origin"));
+  const auto content_type = header("Content-Type");
+  // The reply channel holds its own reference: the request outlives any later answer.
+  auto held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(
+      GObjectPtr<WebKitURISchemeRequest>::ref(request));
+  CallResponder responder(
+      [held, origin](CallReply reply) { finish_call(held->get(), origin, call_answer(reply)); },
+      *command);
+  CallInput input{std::move(*command), std::move(origin),
+                  content_type ? std::string(*content_type) : std::string(),
+                  [request] { return read_call_body(request); }};
+  run_call(state, window, std::move(input), std::move(responder));
+}
+
 }  // namespace
 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppState>& state) {
@@ -100,6 +194,16 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppS
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  // The call endpoint: secure (reachable from https pages) and CORS-enabled, but not
+  // local, so that the game site's pages can reach it; every request passes its gate.
+  const std::string call_scheme(kCallScheme);
+  auto call_data = std::make_unique<SchemeData>(SchemeData{state});
+  webkit_web_context_register_uri_scheme(
+      context.get(), call_scheme.c_str(), serve_call_request, call_data.release(),
+      [](gpointer owned) { std::unique_ptr<SchemeData>(static_cast<SchemeData*>(owned)); });
+  webkit_security_manager_register_uri_scheme_as_secure(security, call_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, call_scheme.c_str());
   return context;
 }
 

@@ -42,8 +42,12 @@ class WebviewWindow final : public Window {
   Result<void> show() override;
   Result<void> set_focus() override;
   Result<void> close() override;
+  Result<std::string> title() const override;
+  Result<double> scale_factor() const override;
   std::string url() const override;
   std::string browser_args() const override { return settings_.browser_args; }
+  // The window's browser; nullptr once the window is destroyed.
+  WebKitWebView* web_view() const { return alive() ? view_ : nullptr; }
 
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,

@@ -1,0 +1,299 @@
+"""The host commands in the real engine: what the game site's pages see of the client
+(`window.zintuClient`), what the shell's page-side call answers for them and for others
+(other origins, frames, plain http), the keys F11, F5 and Ctrl+Shift+R, and links and
+`window.open` calls that lead to other sites.
+
+The pages of this module are served by the harness's fake site from a folder that holds the
+harness's own fixtures plus the pages below."""
+import os
+import shutil
+import tempfile
+import time
+
+from harness import site as site_module
+from harness.world import ClientCase
+
+# A page of the game site that runs the calls below once it has loaded (top-level only), then
+# reports what came back as one report of kind "calls". Its pads are shown on command.
+HOST_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>host commands</title>
+<style>
+  html, body { margin: 0; height: 100%; background: #101828; color: #c0c8d8; font: 20px sans-serif; }
+  .pad { position: fixed; left: 0; top: 0; width: 100%; height: 100%; display: none;
+         align-items: center; justify-content: center; background: #183018; color: #e0ffe0;
+         font-size: 40px; text-decoration: none; border: 0; }
+  body[data-show="out-link"] #out-link, body[data-show="site-link"] #site-link,
+  body[data-show="open-out"] #open-out { display: flex; }
+</style></head>
+<body>
+<main>HOST COMMANDS</main>
+<a class="pad" id="out-link" href="https://other.test/landing?from=link">OUTSIDE LINK</a>
+<a class="pad" id="site-link" href="/landing">SITE LINK</a>
+<button class="pad" id="open-out" onclick="window.__opened = window.open('https://other.test/landing?from=open')">OPEN OUTSIDE</button>
+<script src="/report.js" data-page="host"></script>
+<script src="/calls.js"></script>
+</body></html>
+"""
+
+CALLS_JS = r"""
+(async () => {
+  if (window !== window.top) return;
+  const internals = () => window.__UMBRA_INTERNALS__;
+  const call = async (cmd, args) => {
+    try {
+      const value = await internals().invoke(cmd, args);
+      return { ok: true, value: value, text: JSON.stringify(value) };
+    } catch (e) {
+      return { ok: false, error: String(e) };
+    }
+  };
+  const out = { kind: "calls", page: "host", top: true, href: location.href };
+  const zc = window.zintuClient;
+  out.client = zc ? { version: zc.version, platform: zc.platform, runtime: zc.runtime,
+                      vsync: zc.vsync, keys: Object.keys(zc), frozen: Object.isFrozen(zc),
+                      hz: typeof zc.displayHz } : null;
+  if (zc) {
+    try { zc.version = "9.9.9"; } catch (e) {}
+    try { zc.extra = 1; } catch (e) {}
+    try { delete zc.vsync; } catch (e) {}
+    out.after_writes = { version: zc.version, extra: "extra" in zc, vsync: zc.vsync };
+    try {
+      const hz = await zc.displayHz();
+      out.display_hz = { ok: true, type: typeof hz, value: hz };
+    } catch (e) {
+      out.display_hz = { ok: false, error: String(e) };
+    }
+  }
+  const it = internals();
+  out.internals = it ? { frozen: Object.isFrozen(it), type: typeof it.invoke } : null;
+  if (it) {
+    try { window.__UMBRA_INTERNALS__ = null; } catch (e) {}
+    out.internals_kept = window.__UMBRA_INTERNALS__ === it;
+  }
+  const calls = [
+    ["client_info"], ["Client_info"], ["client_info "], ["displayhz"],
+    ["plugin:tray|set_icon"], ["plugin:window|set_fullscreen", { value: true }],
+    ["plugin:app|exit"], ["plugin:app|version"], ["plugin:app|umbra_version"],
+    ["plugin:app|name"], ["plugin:window|inner_size"], ["plugin:window|is_fullscreen"],
+    ["open_external", { url: 5 }, "open_external number"],
+    ["open_external", undefined, "open_external nothing"],
+    ["open_external", { url: "mailto:player@zintu.gg", extra: 1 }, "open_external mailto"],
+  ];
+  out.results = {};
+  for (const [cmd, args, label] of calls) out.results[label || cmd] = await call(cmd, args);
+  // A request to the endpoint that does not come through the page-side call.
+  out.without_key = await fetch("umbra-ipc://localhost/__call/client_info",
+                                { method: "POST", body: "{}" })
+      .then((r) => "answered " + r.status, (e) => "refused");
+  // Frames: another site's, the site's own, and a sandboxed one (opaque origin).
+  const script = "(async () => { let r; try { r = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke('client_info') }; } catch (e) { r = { ok: false, error: String(e) }; } parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: r }, '*'); })();";
+  const frames = {};
+  const heard = new Promise((resolve) => {
+    window.addEventListener("message", (e) => {
+      if (e.data && e.data.frame) frames[e.data.frame] = e.data;
+      if (Object.keys(frames).length === 3) resolve();
+    });
+    setTimeout(resolve, 8000);
+  });
+  for (const [name, src] of [["other", "https://other.test/frame-calls.html?name=other"],
+                             ["same", "https://zintu.gg/frame-calls.html?name=same"]]) {
+    const f = document.createElement("iframe");
+    f.src = src;
+    document.body.appendChild(f);
+  }
+  const sandboxed = document.createElement("iframe");
+  sandboxed.setAttribute("sandbox", "allow-scripts");
+  sandboxed.srcdoc = "<script>const FRAME = 'sandboxed';" + script + "</" + "script>";
+  document.body.appendChild(sandboxed);
+  await heard;
+  out.frames = frames;
+  // One call's round trip, page to host to page, averaged.
+  const rounds = 200;
+  const t0 = performance.now();
+  for (let i = 0; i < rounds; i++) await call("client_info");
+  out.round_trip_ms = (performance.now() - t0) / rounds;
+  fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+})();
+"""
+
+FRAME_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>frame calls</title></head><body>
+<script>const FRAME = new URLSearchParams(location.search).get("name");
+(async () => {
+  let r;
+  try { r = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke("client_info") }; }
+  catch (e) { r = { ok: false, error: String(e) }; }
+  parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: r }, "*");
+})();</script></body></html>
+"""
+
+PAGES = {"host.html": HOST_PAGE, "calls.js": CALLS_JS, "frame-calls.html": FRAME_PAGE}
+
+_original_fixtures = None
+_fixtures = None
+
+
+def setUpModule():
+    global _original_fixtures, _fixtures
+    _original_fixtures = site_module.FIXTURES
+    _fixtures = tempfile.mkdtemp(prefix="zintu-host-commands-")
+    for name in os.listdir(_original_fixtures):
+        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
+    for name, text in PAGES.items():
+        with open(os.path.join(_fixtures, name), "w") as f:
+            f.write(text)
+    site_module.FIXTURES = _fixtures
+
+
+def tearDownModule():
+    site_module.FIXTURES = _original_fixtures
+    shutil.rmtree(_fixtures, ignore_errors=True)
+
+
+ACL = "Command {} not allowed by ACL"
+
+
+class HostCommands(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch()
+        self.client.window()
+        self.wait_report(kind="load", page="game", top=True)
+
+    def go(self, url):
+        t = time.monotonic()
+        self.site.command("go", url=url)
+        return t
+
+    def calls(self, url):
+        t = self.go(url)
+        return self.wait_report(kind="calls", since=t, timeout=40)
+
+    def wait_opened(self, count, timeout=10):
+        self.site.wait_for(lambda s: len(self.profile.opened()) >= count, timeout)
+        return self.profile.opened()
+
+    def fullscreen(self):
+        out = self.client.xtool("xprop", "-id", str(self.client.wid), "_NET_WM_STATE")
+        return "_NET_WM_STATE_FULLSCREEN" in out
+
+    def key(self, *keys):
+        self.client.xtool("xdotool", "windowactivate", "--sync", str(self.client.wid), check=False)
+        for k in keys:
+            self.client.xtool("xdotool", "key", "--clearmodifiers", k)
+
+    def focus_page(self):
+        w, h = self.client.size()
+        self.client.click(w // 2, h // 2)
+
+    def test_the_game_site_sees_the_client_and_its_calls_are_answered(self):
+        r = self.calls("https://zintu.gg/host.html")
+        self.assertEqual(r["client"], {
+            "version": "2.0.0", "platform": "win32", "runtime": "umbra", "vsync": False,
+            "keys": ["version", "platform", "runtime", "vsync", "displayHz"], "frozen": True,
+            "hz": "function"})
+        self.assertEqual(r["after_writes"], {"version": "2.0.0", "extra": False, "vsync": False})
+        # Xvfb tells no refresh rate: the answer is the number 0, not an error.
+        self.assertEqual(r["display_hz"], {"ok": True, "type": "number", "value": 0})
+        self.assertEqual(r["internals"], {"frozen": True, "type": "function"})
+        self.assertTrue(r["internals_kept"], "a page replaced the shell's page-side call")
+
+        res = r["results"]
+        self.assertEqual(res["client_info"]["text"], '{"runtime":"umbra","version":"2.0.0"}')
+        for name in ["Client_info", "client_info ", "displayhz", "plugin:window|set_fullscreen",
+                     "plugin:app|exit"]:
+            with self.subTest(name=name):
+                self.assertEqual(res[name], {"ok": False, "error": ACL.format(name)})
+        self.assertEqual(res["plugin:tray|set_icon"], {"ok": False, "error": "plugin tray not found"})
+        self.assertEqual(res["plugin:app|version"]["value"], "2.0.0")
+        self.assertEqual(res["plugin:app|name"]["value"], "Zintu")
+        self.assertTrue(res["plugin:app|umbra_version"]["ok"], res["plugin:app|umbra_version"])
+        size = res["plugin:window|inner_size"]["value"]
+        self.assertEqual(sorted(size), ["height", "width"])
+        self.assertGreaterEqual(size["width"], 1024)
+        self.assertEqual(res["plugin:window|is_fullscreen"]["value"], False)
+        self.assertEqual(res["open_external nothing"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: "
+                                  "command open_external missing required key url"})
+        number = res["open_external number"]
+        self.assertFalse(number["ok"])
+        self.assertTrue(number["error"].startswith("invalid args `url` for command `open_external`: "),
+                        number)
+        self.assertEqual(res["open_external mailto"], {"ok": True, "value": None, "text": "null"})
+        self.assertEqual(self.profile.opened(), [], "a mailto: address opened something")
+        self.assertEqual(r["without_key"], "refused")
+        print(f"\n  call round trip (client_info, page -> host -> page): "
+              f"{r['round_trip_ms']:.3f} ms", flush=True)
+
+    def test_frames_of_other_origins_are_refused(self):
+        r = self.calls("https://zintu.gg/host.html")
+        frames = r["frames"]
+        self.assertEqual(sorted(frames), ["other", "same", "sandboxed"], frames)
+        self.assertEqual(frames["same"]["result"],
+                         {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        self.assertTrue(frames["same"]["zintu"])
+        self.assertEqual(frames["other"]["result"], {"ok": False, "error": ACL.format("client_info")})
+        self.assertFalse(frames["other"]["zintu"], "another site's frame got the client object")
+        self.assertFalse(frames["sandboxed"]["result"]["ok"])
+        self.assertFalse(frames["sandboxed"]["zintu"])
+
+    def test_plain_http_gets_no_client_and_is_refused(self):
+        r = self.calls("http://zintu.gg/host.html")
+        self.assertTrue(r["href"].startswith("http://zintu.gg/"), r["href"])
+        self.assertIsNone(r["client"])
+        self.assertEqual(r["results"]["client_info"],
+                         {"ok": False, "error": ACL.format("client_info")})
+        self.assertEqual(r["frames"]["other"]["result"]["ok"], False)
+
+    def test_f11_toggles_fullscreen_and_back(self):
+        self.focus_page()
+        self.assertFalse(self.fullscreen())
+        self.key("F11")
+        self.assertTrue(self.site.wait_for(lambda s: self.fullscreen(), 10), "F11 did not go fullscreen")
+        self.key("F11")
+        self.assertTrue(self.site.wait_for(lambda s: not self.fullscreen(), 10),
+                        "a second F11 did not leave fullscreen")
+
+    def test_f5_and_ctrl_shift_r_reload_and_ctrl_r_does_not(self):
+        self.focus_page()
+        for keys in (["F5"], ["ctrl+shift+r"]):
+            with self.subTest(keys=keys):
+                t = time.monotonic()
+                self.key(*keys)
+                self.wait_report(kind="load", page="game", top=True, since=t, timeout=10)
+                time.sleep(0.5)
+                self.focus_page()
+        t = time.monotonic()
+        self.key("ctrl+r")
+        time.sleep(2.0)
+        self.assertFalse([x for x in self.site.reports_of(kind="load", page="game") if x["t"] > t],
+                         "Ctrl+R alone reloaded the page")
+
+    def test_links_and_window_open_to_other_sites_open_the_default_browser(self):
+        t = self.go("https://zintu.gg/host.html")
+        self.wait_report(kind="calls", since=t, timeout=40)
+        w, h = self.client.size()
+        expected = []
+        for what, address in [("out-link", "https://other.test/landing?from=link"),
+                              ("open-out", "https://other.test/landing?from=open")]:
+            with self.subTest(what=what):
+                self.site.command("show", what=what)
+                time.sleep(0.8)
+                t = time.monotonic()
+                self.client.click(w // 2, h // 2)
+                expected.append(address)
+                self.assertEqual(self.wait_opened(len(expected)), expected)
+                self.assertEqual(self.beats_after(t, "host"), "ok", f"the window left after {what}")
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "opened more than once")
+        self.assertEqual(self.client.windows(), [self.client.wid], "a window opened")
+        self.assertFalse([q for q in self.site.requests if q["origin"] == "https://other.test"
+                          and q["path"].startswith("/landing")], "the window loaded the address")
+        # A link within the site navigates in the window.
+        self.site.command("show", what="site-link")
+        time.sleep(0.8)
+        t = time.monotonic()
+        self.client.click(w // 2, h // 2)
+        r = self.wait_report(kind="load", page="landing", top=True, since=t)
+        self.assertEqual(r["href"], "https://zintu.gg/landing")
+        self.assertEqual(self.profile.opened(), expected)

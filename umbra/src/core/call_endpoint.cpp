@@ -1,0 +1,90 @@
+// The call endpoint's gate, argument reading and answers.
+#include "core/call_endpoint.hpp"
+
+#include "core/call_key.hpp"
+#include "umbra/url.hpp"
+
+namespace umbra {
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Strict percent-decoding: a "%" must be followed by two hex digits.
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hex_digit(text[i + 1]);
+    const int low = hex_digit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+bool starts_with_type(std::string_view content_type, std::string_view type) {
+  if (content_type.size() < type.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    char c = content_type[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != type[i]) return false;
+  }
+  return content_type.size() == type.size() || content_type[type.size()] == ';' ||
+         content_type[type.size()] == ' ';
+}
+
+}  // namespace
+
+Result<std::string> admit_call_request(const CallRequestFacts& request,
+                                       std::string_view expected_key) {
+  // Requests that a page can make without the page-side call (forms, images, frames,
+  // no-cors fetches) carry no Origin; sandboxed and opaque documents send "null".
+  if (!request.origin || request.origin->empty()) return fail("a call without an Origin");
+  if (*request.origin == "null") return fail("a call from an opaque origin");
+  if (!request.key || !call_key_matches(expected_key, *request.key)) {
+    return fail("a call without the call key");
+  }
+  if (request.method != "POST") return fail("a call must be a POST request");
+  auto url = parse_url(request.uri);
+  if (!url || url->scheme() != kCallScheme || url->hostname() != kCallHost) {
+    return fail("not an address of the call endpoint");
+  }
+  const std::string path = url->pathname();
+  if (!path.starts_with(kCallPathPrefix)) return fail("not an address of the call endpoint");
+  auto command = percent_decode(std::string_view(path).substr(kCallPathPrefix.size()));
+  if (!command || command->empty()) return fail("a call without a command name");
+  return std::move(*command);
+}
+
+Result<CallPayload> read_call_payload(std::string_view content_type,
+                                      std::vector<std::uint8_t> body) {
+  if (starts_with_type(content_type, "application/octet-stream")) {
+    return CallPayload{std::move(body)};
+  }
+  if (body.empty()) return CallPayload{nlohmann::json::object()};
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) return fail("the arguments are not JSON");
+  return CallPayload{std::move(json)};
+}
+
+CallAnswer call_answer(const CallReply& reply) {
+  if (reply) {
+    // Text that is not UTF-8 is sent with replacement characters rather than not at all.
+    return {200, "application/json",
+            reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  }
+  return {400, "text/plain; charset=utf-8", reply.error()};
+}
+
+}  // namespace umbra
