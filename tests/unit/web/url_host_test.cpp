@@ -159,6 +159,9 @@ TEST(DomainToAscii, FollowsUts46WhereLibidn2Differs) {
       {"xn--a.\xC3\xA9", nullptr},                           // invalid Punycode beside a non-ASCII label
       {"xn--ls8h.\xC3\xA9", "xn--ls8h.xn--9ca"},
       {"\xE2\x92\x88.gg", nullptr},                          // disallowed
+      {"\xE3\x80\xAF" "a.gg", nullptr},                       // begins with a combining mark
+      // Marks libidn2 refuses keep their place among other marks.
+      {"\xCF\x93\xE0\xA4\xBC\xE3\x80\xAE.gg", "xn--fya69yu93b.gg"},
   };
   for (const auto& c : cases) {
     auto r = umbra::domain_to_ascii(c.input);

@@ -17,7 +17,8 @@
 // - an "xn--" label in a domain that also has non-ASCII labels must decode to a label
 //   that processing gives back unchanged, so that mapped, unnormalised or disallowed
 //   content inside Punycode fails; a non-ASCII label starting with "xn--" fails;
-// - the bidi rule is checked across all labels (bidi_rule.cpp), not only per label.
+// - the bidi rule is checked across all labels, and leading combining marks once more,
+//   in label_rules.cpp.
 #include <idn2.h>
 
 #include <algorithm>
@@ -94,21 +95,12 @@ Result<std::string> encode_label(std::u32string_view cps) {
 // Placeholders stand in, while libidn2 looks at a label, for the code points it would
 // refuse although UTS 46 takes them (symbols and other code points outside IDNA2008,
 // code points newer than its tables, hyphens and other ASCII punctuation where
-// CheckHyphens and the STD3 rules are off): code points
-// that libidn2 keeps as they are, of the same bidi class (so that the bidi rule judges
-// the label alike), that never compose with a neighbour. The label is then taken back
+// CheckHyphens and the STD3 rules are off): code points that libidn2 keeps as they are,
+// of the same bidi class and combining class (so that the bidi rule and normalisation
+// treat them alike), that never compose with a neighbour. The label is then taken back
 // to Unicode, the originals put back and the label encoded here.
 std::span<const char32_t> placeholder_pool(IdnaPlaceholderClass c) {
-  switch (c) {
-    case IdnaPlaceholderClass::L: return kIdnaPlaceholdersL;
-    case IdnaPlaceholderClass::R: return kIdnaPlaceholdersR;
-    case IdnaPlaceholderClass::AL: return kIdnaPlaceholdersAL;
-    case IdnaPlaceholderClass::AN: return kIdnaPlaceholdersAN;
-    case IdnaPlaceholderClass::EN: return kIdnaPlaceholdersEN;
-    case IdnaPlaceholderClass::NSM: return kIdnaPlaceholdersNSM;
-    case IdnaPlaceholderClass::ON: return kIdnaPlaceholdersON;
-  }
-  return kIdnaPlaceholdersL;
+  return kIdnaPlaceholderPools[static_cast<std::size_t>(c)];
 }
 
 class Placeholders {
@@ -257,7 +249,7 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
       append_utf8(substituted, stand_in);
     } else if (!strict && cp < 0x80 && !is_ascii_alphanumeric(static_cast<char>(cp))) {
       // Hyphens and the other ASCII punctuation UTS 46 keeps without STD3 rules.
-      const char32_t stand_in = placeholders.substitute(cp, IdnaPlaceholderClass::ON);
+      const char32_t stand_in = placeholders.substitute(cp, IdnaPlaceholderClass::ON_0);
       if (stand_in == 0) return fail("label too long");
       append_utf8(substituted, stand_in);
     } else {
@@ -394,7 +386,7 @@ Result<std::string> uts46_to_ascii(std::string_view input, bool strict) {
     i += sep_length - 1;
     start = i + 1;
   }
-  if (auto bidi = check_bidi_domain(result); !bidi) return std::unexpected(bidi.error());
+  if (auto rules = check_label_rules(result); !rules) return std::unexpected(rules.error());
   if (strict) {
     std::string_view check = result;
     if (!check.empty() && check.back() == '.') check.remove_suffix(1);

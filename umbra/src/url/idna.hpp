@@ -7,9 +7,10 @@
 
 namespace umbra::url {
 
-// CheckBidi over a processed domain (its labels in ASCII form): when one label holds a
-// right-to-left code point, every label must satisfy the bidi rule (RFC 5893).
-Result<void> check_bidi_domain(std::string_view ascii_domain);
+// Label rules over a processed domain (its labels in ASCII form): no label begins with a
+// combining mark, and when one label holds a right-to-left code point, every label
+// satisfies the bidi rule (RFC 5893).
+Result<void> check_label_rules(std::string_view ascii_domain);
 
 // The bidi class of a code point.
 IdnaBidiClass bidi_class(char32_t cp);

@@ -1,6 +1,7 @@
-// The bidi rule of international domain names, checked across all labels of a domain:
-// once one label is right-to-left, every label must keep the rule (libidn2 judges each
-// label by itself).
+// Rules on the labels of a processed domain that are checked here rather than left to
+// libidn2: no label begins with a combining mark (placeholders may hide one), and the
+// bidi rule across all labels (once one label is right-to-left, every label must keep
+// it; libidn2 judges each label by itself).
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace umbra::url {
 namespace {
+
+bool is_mark(char32_t cp) {
+  const auto* end = std::end(kIdnaMarks);
+  const auto* it = std::upper_bound(std::begin(kIdnaMarks), end, cp,
+                                    [](char32_t c, const char32_t (&r)[2]) { return c < r[0]; });
+  if (it == std::begin(kIdnaMarks)) return false;
+  --it;
+  return cp <= (*it)[1];
+}
 
 // The bidi rule (RFC 5893, section 2) for one label of a domain that has a
 // right-to-left label.
@@ -48,7 +58,7 @@ IdnaBidiClass bidi_class(char32_t cp) {
   return cp <= it->last ? it->bidi : IdnaBidiClass::L;
 }
 
-Result<void> check_bidi_domain(std::string_view ascii_domain) {
+Result<void> check_label_rules(std::string_view ascii_domain) {
   std::vector<std::u32string> labels;
   bool bidi_domain = false;
   std::size_t start = 0;
@@ -57,6 +67,7 @@ Result<void> check_bidi_domain(std::string_view ascii_domain) {
     if (dot == std::string_view::npos) dot = ascii_domain.size();
     auto cps = label_to_unicode(ascii_domain.substr(start, dot - start));
     if (!cps) return fail("invalid Punycode in domain");
+    if (!cps->empty() && is_mark(cps->front())) return fail("domain label begins with a combining mark");
     for (const char32_t cp : *cps) {
       const auto b = bidi_class(cp);
       bidi_domain = bidi_domain || b == IdnaBidiClass::R || b == IdnaBidiClass::AL || b == IdnaBidiClass::AN;
