@@ -16,7 +16,8 @@
 //   changes) follow the generated table in idna_overrides.hpp;
 // - an "xn--" label in a domain that also has non-ASCII labels must decode to a label
 //   that processing gives back unchanged, so that mapped, unnormalised or disallowed
-//   content inside Punycode fails; a non-ASCII label starting with "xn--" fails;
+//   content inside Punycode fails; a label that starts with "xn--" once mapped must be
+//   all ASCII;
 // - the bidi rule is checked across all labels, and leading combining marks once more,
 //   in label_rules.cpp.
 #include <idn2.h>
@@ -24,9 +25,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
-#include <memory>
 
 #include "url/basic_parser.hpp"
 #include "url/idna.hpp"
@@ -245,12 +246,12 @@ Result<std::string> label_to_ascii(std::string_view label, bool strict) {
     const IdnaOverride* o = cp >= 0x80 ? find_override(cp) : nullptr;
     if (o && o->kind == IdnaOverrideKind::Valid) {
       const char32_t stand_in = placeholders.substitute(cp, o->placeholder);
-      if (stand_in == 0) return fail("label too long");
+      if (stand_in == 0) return fail("too many distinct code points in one domain label");
       append_utf8(substituted, stand_in);
     } else if (!strict && cp < 0x80 && !is_ascii_alphanumeric(static_cast<char>(cp))) {
       // Hyphens and the other ASCII punctuation UTS 46 keeps without STD3 rules.
       const char32_t stand_in = placeholders.substitute(cp, IdnaPlaceholderClass::ON_0);
-      if (stand_in == 0) return fail("label too long");
+      if (stand_in == 0) return fail("too many distinct code points in one domain label");
       append_utf8(substituted, stand_in);
     } else {
       append_utf8(substituted, cp);
