@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_state.hpp"
+#include "app_state.hpp"  // beside this header: tests include it by its path
 #include "umbra/command.hpp"
 
 namespace umbra {
