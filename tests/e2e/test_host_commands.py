@@ -70,6 +70,32 @@ CALLS_JS = r"""
     try { window.__UMBRA_INTERNALS__ = null; } catch (e) {}
     out.internals_kept = window.__UMBRA_INTERNALS__ === it;
   }
+  // A page that lies in wait for the call key on the prototypes the engine or the
+  // page-side call might consult: it must see nothing, and the call must still work.
+  const seen = [];
+  const look = (v) => {
+    try {
+      if (v && typeof v === "object") {
+        for (const k of Object.getOwnPropertyNames(v)) seen.push(k + "=" + String(v[k]));
+        if (v.headers) look(v.headers);
+      }
+    } catch (e) {}
+  };
+  const trapped = ["Umbra-Call-Key", "headers", "signal", "integrity", "keepalive", "redirect",
+                   "referrer", "referrerPolicy", "priority", "duplex", "body", "method"];
+  for (const name of trapped) {
+    Object.defineProperty(Object.prototype, name, { configurable: true,
+      get() { look(this); return undefined; }, set(v) { seen.push(name + "=" + String(v)); } });
+  }
+  Object.defineProperty(Object.prototype, Symbol.iterator, { configurable: true,
+    get() { look(this); return undefined; } });
+  const realCall = Function.prototype.call;
+  Function.prototype.call = function (...a) { a.forEach(look); return realCall.apply(this, [a[0], ...a.slice(1)]); };
+  const trappedCall = await call("client_info");
+  Function.prototype.call = realCall;
+  for (const name of trapped) delete Object.prototype[name];
+  delete Object.prototype[Symbol.iterator];
+  out.traps = { ok: trappedCall.ok, seen: seen.filter((x) => /Umbra|Call-Key/i.test(x) || x.length > 15) };
   const calls = [
     ["client_info"], ["Client_info"], ["client_info "], ["displayhz"],
     ["plugin:tray|set_icon"], ["plugin:window|set_fullscreen", { value: true }],
@@ -197,6 +223,7 @@ class HostCommands(ClientCase):
         self.assertEqual(r["display_hz"], {"ok": True, "type": "number", "value": 0})
         self.assertEqual(r["internals"], {"frozen": True, "type": "function"})
         self.assertTrue(r["internals_kept"], "a page replaced the shell's page-side call")
+        self.assertEqual(r["traps"], {"ok": True, "seen": []}, "the call key reached the page")
 
         res = r["results"]
         self.assertEqual(res["client_info"]["text"], '{"runtime":"umbra","version":"2.0.0"}')

@@ -9,34 +9,38 @@
 namespace umbra {
 namespace {
 
-// The page's own globals are taken at document start, before any script of the page can
-// replace them. Raw bytes go out as they are; anything else as JSON (nothing: "{}").
+// What the call uses of the page's globals is taken at document start, before any script
+// of the page can replace it, and called without looking anything up on the page's
+// prototypes. Raw bytes go out as they are; anything else as JSON (nothing: "{}").
 constexpr std::string_view kScript = R"js((function () {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "@OBJECT@")) return;
   var key = @KEY@, endpoint = @ENDPOINT@, header = @HEADER@;
-  var fetchFn = window.fetch, stringify = JSON.stringify, parse = JSON.parse;
+  var fetchFn = window.fetch.bind(window), stringify = JSON.stringify, parse = JSON.parse;
   var encode = encodeURIComponent, PromiseCtor = Promise, Buffer = ArrayBuffer;
-  var isView = ArrayBuffer.isView, text = String;
+  var isView = ArrayBuffer.isView, text = String, create = Object.create;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : text(e); };
   var invoke = function (cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
-      var body, type, headers = {};
       try {
+        // Objects without a prototype: the engine reads them without reaching anything
+        // a page may have put on Object.prototype.
+        var headers = create(null), init = create(null);
         if (args instanceof Buffer || isView(args)) {
-          body = args;
-          type = "application/octet-stream";
+          init.body = args;
+          headers["Content-Type"] = "application/octet-stream";
         } else {
-          body = args === undefined ? "{}" : stringify(args);
-          if (body === undefined) body = "{}";
-          type = "application/json";
+          var body = args === undefined ? "{}" : stringify(args);
+          init.body = body === undefined ? "{}" : body;
+          headers["Content-Type"] = "application/json";
         }
-        headers["Content-Type"] = type;
         headers[header] = key;
-        fetchFn.call(window, endpoint + encode(text(cmd)), {
-          method: "POST", mode: "cors", credentials: "omit", cache: "no-store",
-          headers: headers, body: body
-        }).then(function (response) {
+        init.method = "POST";
+        init.mode = "cors";
+        init.credentials = "omit";
+        init.cache = "no-store";
+        init.headers = headers;
+        fetchFn(endpoint + encode(text(cmd)), init).then(function (response) {
           return response.text().then(function (reply) {
             if (response.ok) resolve(reply === "" ? null : parse(reply));
             else reject(reply);
