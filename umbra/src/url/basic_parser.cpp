@@ -357,7 +357,15 @@ Parser::Flow Parser::authority(int c) {
     buffer_.clear();
     state_ = State::Host;
   } else {
-    buffer_.push_back(static_cast<char>(c));
+    // Take the run up to the next delimiter at once.
+    std::size_t end = p_ + 1;
+    while (end < in_.size()) {
+      const char d = in_[end];
+      if (d == '@' || d == '/' || d == '?' || d == '#' || (d == '\\' && special())) break;
+      ++end;
+    }
+    buffer_.append(in_.substr(p_, end - p_));
+    p_ = end - 1;
   }
   return Flow::Continue;
 }
@@ -389,7 +397,15 @@ Parser::Flow Parser::host(int c) {
   } else {
     if (c == '[') inside_brackets_ = true;
     if (c == ']') inside_brackets_ = false;
-    buffer_.push_back(static_cast<char>(c));
+    // Take the run up to the next code point that matters here at once.
+    std::size_t end = p_ + 1;
+    while (end < in_.size()) {
+      const char d = in_[end];
+      if (d == ':' || d == '/' || d == '?' || d == '#' || d == '[' || d == ']' || (d == '\\' && special())) break;
+      ++end;
+    }
+    buffer_.append(in_.substr(p_, end - p_));
+    p_ = end - 1;
   }
   return Flow::Continue;
 }
