@@ -264,13 +264,25 @@ class HostCommands(ClientCase):
         self.assertFalse(frames["sandboxed"]["result"]["ok"])
         self.assertFalse(frames["sandboxed"]["zintu"])
 
-    def test_plain_http_gets_no_client_and_is_refused(self):
-        r = self.calls("http://zintu.gg/host.html")
-        self.assertTrue(r["href"].startswith("http://zintu.gg/"), r["href"])
-        self.assertIsNone(r["client"])
-        self.assertEqual(r["results"]["client_info"],
-                         {"ok": False, "error": ACL.format("client_info")})
-        self.assertEqual(r["frames"]["other"]["result"]["ok"], False)
+    def test_the_client_object_and_the_grant_by_origin(self):
+        # (page, whether it gets window.zintuClient, whether the grant admits its calls)
+        cases = [
+            ("https://www.zintu.gg/host.html", True, True),
+            ("http://zintu.gg/host.html", False, False),
+            ("https://challenges.edgeshield.net/host.html", False, False),
+            # The page script wants the site's exact origins; the grant takes any port.
+            ("https://zintu.gg:8443/host.html", False, True),
+        ]
+        for url, has_client, admitted in cases:
+            with self.subTest(url=url):
+                r = self.calls(url)
+                self.assertEqual(r["href"], url)
+                self.assertEqual(r["client"] is not None, has_client, r["client"])
+                expected = ({"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"},
+                             "text": '{"runtime":"umbra","version":"2.0.0"}'} if admitted
+                            else {"ok": False, "error": ACL.format("client_info")})
+                self.assertEqual(r["results"]["client_info"], expected)
+                self.assertFalse(r["frames"]["other"]["result"]["ok"])
 
     def test_f11_toggles_fullscreen_and_back(self):
         self.focus_page()

@@ -3,6 +3,8 @@
 // start-up scripts. It defines `window.__UMBRA_INTERNALS__`, frozen and fixed on the
 // window, whose `invoke(cmd, args)` sends a call to the call endpoint and answers a
 // promise: resolved with the reply's JSON value, rejected with the rejection text.
+// There is no second road for calls: the engine's script message channel cannot tell the
+// shell which frame sent a message, so a call that cannot reach the endpoint rejects.
 #include <string>
 #include <string_view>
 
