@@ -225,8 +225,15 @@ Parser::Flow Parser::scheme_start(int c) {
 }
 
 Parser::Flow Parser::scheme(int c) {
-  if (c != kEof && (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
-    buffer_.push_back(ascii_lower(static_cast<char>(c)));
+  const auto scheme_code_point = [](int ch) {
+    return ch != kEof && (is_ascii_alphanumeric(static_cast<char>(ch)) || ch == '+' || ch == '-' || ch == '.');
+  };
+  if (scheme_code_point(c)) {
+    // Take the whole run of scheme code points at once.
+    std::size_t end = p_;
+    while (scheme_code_point(at(end))) ++end;
+    for (std::size_t i = p_; i < end; ++i) buffer_.push_back(ascii_lower(in_[i]));
+    p_ = end - 1;
     return Flow::Continue;
   }
   if (c == ':') {

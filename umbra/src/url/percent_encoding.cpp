@@ -72,10 +72,18 @@ void percent_encode_append(std::string& out, std::string_view input, EncodeSet s
     if (b < 0x80) {
       if (kTable[b] & bit) {
         append_escaped(out, b);
-      } else {
-        out.push_back(static_cast<char>(b));
+        ++i;
+        continue;
       }
-      ++i;
+      // Copy the run of code points that stay as they are at once.
+      std::size_t end = i + 1;
+      while (end < input.size()) {
+        const auto next = static_cast<unsigned char>(input[end]);
+        if (next >= 0x80 || (kTable[next] & bit)) break;
+        ++end;
+      }
+      out.append(input.substr(i, end - i));
+      i = end;
       continue;
     }
     const auto d = decode_utf8(input, i);
