@@ -117,10 +117,8 @@ void finish_call(WebKitURISchemeRequest* request, const std::string& origin,
 // A request to umbra-ipc://localhost/__call/<command>: refused before anything else
 // unless the page-side call sent it, then checked against the grant and dispatched. The
 // engine sends no preflight, so this runs for every request a page makes to the scheme.
-void serve_call_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto state = static_cast<SchemeData*>(data)->state.lock();
-  if (!state) return finish_with_error(request, G_IO_ERROR_CLOSED, "the application has ended");
-
+void serve_call(WebKitURISchemeRequest* request, const std::shared_ptr<AppState>& state,
+                bool& handed_over) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const auto header = [headers](const char* name) -> std::optional<std::string_view> {
     const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
@@ -142,18 +140,34 @@ void serve_call_request(WebKitURISchemeRequest* request, gpointer data) {
   Window* window = window_of(*state, webkit_uri_scheme_request_get_web_view(request));
   if (!window) return finish_with_error(request, G_IO_ERROR_CLOSED, "the calling window is gone");
 
-  std::string origin(*header("Origin"));
   const auto content_type = header("Content-Type");
+  CallInput input{*command, std::string(*header("Origin")),
+                  content_type ? std::string(*content_type) : std::string(),
+                  [request] { return read_call_body(request); }};
   // The reply channel holds its own reference: the request outlives any later answer.
   auto held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(
       GObjectPtr<WebKitURISchemeRequest>::ref(request));
   CallResponder responder(
-      [held, origin](CallReply reply) { finish_call(held->get(), origin, call_answer(reply)); },
-      *command);
-  CallInput input{std::move(*command), std::move(origin),
-                  content_type ? std::string(*content_type) : std::string(),
-                  [request] { return read_call_body(request); }};
+      [held, origin = input.origin](CallReply reply) {
+        finish_call(held->get(), origin, call_answer(reply));
+      },
+      std::move(*command));
+  // From here on the reply channel answers, also when something below throws.
+  handed_over = true;
   run_call(state, window, std::move(input), std::move(responder));
+}
+
+void serve_call_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto state = static_cast<SchemeData*>(data)->state.lock();
+  if (!state) return finish_with_error(request, G_IO_ERROR_CLOSED, "the application has ended");
+  // Nothing may unwind into the engine; a request that no reply channel owns yet is
+  // finished here.
+  bool handed_over = false;
+  try {
+    serve_call(request, state, handed_over);
+  } catch (...) {
+    if (!handed_over) finish_with_error(request, G_IO_ERROR_FAILED, "the call could not be served");
+  }
 }
 
 }  // namespace
