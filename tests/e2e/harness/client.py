@@ -150,9 +150,9 @@ class Client:
                    "click", "1")
 
     def close(self):
-        """Closes the window the way a user does: Alt+F4 to the window manager."""
-        self.xtool("xdotool", "windowactivate", "--sync", str(self.wid), check=False)
-        self.xtool("xdotool", "key", "--clearmodifiers", "alt+F4")
+        """Closes the window the way a user does, through the window manager (the title bar's
+        close button sends the same request)."""
+        self.world.x.request_close(self.wid)
 
     def wait_exit(self, timeout=20):
         try:

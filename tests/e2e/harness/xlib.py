@@ -57,6 +57,26 @@ _lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _lib.XSetErrorHandler.restype = ctypes.c_void_p
 _lib.XSetErrorHandler.argtypes = [_ErrorHandler]
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+_lib.XInternAtom.restype = ctypes.c_ulong
+_lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.POINTER(_XEvent)]
+_lib.XFlush.argtypes = [ctypes.c_void_p]
+
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_REDIRECT_AND_NOTIFY = (1 << 20) | (1 << 19)
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
 _IS_VIEWABLE = 2
@@ -172,6 +192,20 @@ class Display:
                                           ctypes.byref(y), ctypes.byref(child)):
             return None
         return x.value, y.value, attrs.width, attrs.height
+
+    def request_close(self, window):
+        """Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button
+        does; the window manager then asks the client (WM_DELETE_WINDOW)."""
+        ev = _XEvent()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.send_event = 1
+        ev.xclient.window = window
+        ev.xclient.message_type = _lib.XInternAtom(self._d, b"_NET_CLOSE_WINDOW", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = 0  # CurrentTime
+        ev.xclient.data[1] = 2  # from a pager or task bar: the user's own request
+        _lib.XSendEvent(self._d, self.root, 0, _SUBSTRUCTURE_REDIRECT_AND_NOTIFY, ctypes.byref(ev))
+        _lib.XFlush(self._d)
 
     def grab(self, rect=None):
         """What the screen shows in rect (root coordinates; the whole screen by default)."""
