@@ -5,7 +5,6 @@ import re
 import subprocess
 import time
 
-from . import xlib
 from .env import wait_until
 
 TITLE = "Zintu"
