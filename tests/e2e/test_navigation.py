@@ -14,6 +14,9 @@ ALLOWED = [
     ("https://zintu.gg:8443/landing", "https://zintu.gg:8443/landing"),
     ("https://ZINTU.GG/landing", "https://zintu.gg/landing"),
     ("https://zintu.gg/landing?q=1#top", "https://zintu.gg/landing?q=1#top"),
+    # The shell's local host is on the list too, over either scheme.
+    ("https://umbra.localhost/landing", "https://umbra.localhost/landing"),
+    ("http://umbra.localhost/landing", "http://umbra.localhost/landing"),
 ]
 
 # Web addresses the window refuses and hands to the default browser, as the browser gets them.

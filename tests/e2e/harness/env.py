@@ -11,7 +11,7 @@ import time
 # Every host name a test may visit; all of them resolve to 127.0.0.1.
 TEST_HOSTS = [
     "zintu.gg", "www.zintu.gg", "sub.zintu.gg", "challenges.edgeshield.net",
-    "other.test", "www.other.test",
+    "umbra.localhost", "other.test", "www.other.test",
 ]
 CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 REQUIRED_TOOLS = ["unshare", "ip", "mount", "openssl", "Xvfb", "openbox", "xdotool", "xwininfo",
