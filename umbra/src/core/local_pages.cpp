@@ -5,91 +5,11 @@
 #include <array>
 #include <cctype>
 
+#include "url/basic_parser.hpp"
+#include "url/utf8.hpp"
+
 namespace umbra {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes the byte XX; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return bytes;
-}
-
-// Valid UTF-8 is kept; every maximal ill-formed subsequence becomes one U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    bool ok = true;
-    for (std::size_t k = 0; k < need; ++k) {
-      if (i + taken >= bytes.size()) {
-        ok = false;
-        break;
-      }
-      const unsigned char next = byte(i + taken);
-      const unsigned char lo = k == 0 ? low : 0x80;
-      const unsigned char hi = k == 0 ? high : 0xBF;
-      if (next < lo || next > hi) {
-        ok = false;
-        break;
-      }
-      ++taken;
-    }
-    if (ok) {
-      out.append(bytes.substr(i, taken));
-    } else {
-      out.append(kReplacement);
-    }
-    i += taken;
-  }
-  return out;
-}
 
 // "/" followed by the components of `path` joined with "/": empty and "." components
 // are dropped, as a path's components are.
@@ -112,7 +32,8 @@ std::string key_from_path(std::string_view path) {
 // The path as the asset lookup takes it, before it becomes a key.
 std::string normalised_path(std::string_view request_path) {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string path = utf8_lossy(percent_decode(request_path));
+  // "%XX" becomes the byte XX (a lone "%" stays); bytes that are not UTF-8 become U+FFFD.
+  std::string path = url::to_valid_utf8(url::percent_decode(request_path));
   if (path.empty()) return "index.html";
   if (path.front() == '/') path.erase(0, 1);
   return path;
