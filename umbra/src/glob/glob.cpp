@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "url/utf8.hpp"
+
 namespace umbra {
 
 struct Glob::Token {
@@ -30,39 +32,10 @@ constexpr std::uint32_t kInvalidBase = 0x110000;  // invalid bytes map above Uni
 // Decodes one character at `pos`, advancing it. Invalid or truncated sequences yield
 // one byte, mapped outside the Unicode range so that no class range can contain it.
 std::uint32_t next_char(std::string_view s, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  int len = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  }
-  if (len == 0 || pos + static_cast<std::size_t>(len) > s.size()) {
-    ++pos;
-    return kInvalidBase + b0;
-  }
-  for (int i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return kInvalidBase + b0;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kInvalidBase + b0;
-  }
-  pos += static_cast<std::size_t>(len);
-  return cp;
+  const auto d = url::decode_utf8(s, pos);
+  if (!d.valid) return kInvalidBase + static_cast<unsigned char>(s[pos++]);
+  pos += d.length;
+  return d.code_point;
 }
 
 constexpr std::uint32_t fold_separator(std::uint32_t c) { return c == '\\' ? '/' : c; }
