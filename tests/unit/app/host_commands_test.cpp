@@ -6,51 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "fake_window.hpp"
 #include "src/lib/host_commands.hpp"
 
 namespace {
 
-class StubWindow final : public umbra::Window {
- public:
-  const std::string& label() const override { return label_; }
-  umbra::Result<bool> is_fullscreen() const override {
-    if (fullscreen_unreadable) return umbra::fail("cannot tell");
-    return fullscreen;
-  }
-  umbra::Result<void> set_fullscreen(bool on) override {
-    sets.push_back(on);
-    fullscreen = on;
-    return umbra::fail("ignored by the caller");
-  }
-  umbra::Result<bool> is_maximized() const override { return false; }
-  umbra::Result<bool> is_minimized() const override { return false; }
-  umbra::Result<bool> is_visible() const override { return true; }
-  umbra::Result<bool> is_decorated() const override { return true; }
-  umbra::Result<umbra::PhysicalSize> inner_size() const override { return umbra::PhysicalSize{}; }
-  umbra::Result<umbra::PhysicalPosition> outer_position() const override {
-    return umbra::PhysicalPosition{};
-  }
-  umbra::Result<std::optional<umbra::Monitor>> current_monitor() const override { return monitor; }
-  umbra::Result<std::vector<umbra::Monitor>> available_monitors() const override {
-    return std::vector<umbra::Monitor>{};
-  }
-  umbra::Result<void> set_decorations(bool) override { return {}; }
-  umbra::Result<void> set_position(umbra::PhysicalPosition) override { return {}; }
-  umbra::Result<void> set_size(umbra::PhysicalSize) override { return {}; }
-  umbra::Result<void> maximize() override { return {}; }
-  umbra::Result<void> unminimize() override { return {}; }
-  umbra::Result<void> show() override { return {}; }
-  umbra::Result<void> set_focus() override { return {}; }
-  umbra::Result<void> close() override { return {}; }
-  std::string url() const override { return {}; }
-
-  bool fullscreen = false;
-  bool fullscreen_unreadable = false;
-  std::vector<bool> sets;
-  umbra::Result<std::optional<umbra::Monitor>> monitor = std::optional<umbra::Monitor>{};
-
- private:
-  std::string label_ = "main";
+// The window the commands act on; setting full screen is recorded, and what it answers
+// is ignored by the caller.
+struct StubWindow : zintu_test::FakeWindow {
+  StubWindow() { set_fullscreen_result = umbra::fail("ignored by the caller"); }
 };
 
 // One call of the dispatcher: whether it took the call, what it answered, what it opened.
@@ -187,14 +151,14 @@ TEST(HostCommands, ToggleFullscreenFlipsTheCallingWindow) {
   StubWindow window;
   EXPECT_EQ(reply_text(call("toggle_fullscreen", nlohmann::json::object(), &window)), "null");
   EXPECT_EQ(reply_text(call("toggle_fullscreen", nlohmann::json::object(), &window)), "null");
-  EXPECT_EQ(window.sets, (std::vector<bool>{true, false}));  // back as it was
+  EXPECT_EQ(window.fullscreen_sets, (std::vector<bool>{true, false}));  // back as it was
 
   // A state that cannot be read counts as not fullscreen.
   StubWindow unreadable;
   unreadable.fullscreen_unreadable = true;
   unreadable.fullscreen = true;
   EXPECT_EQ(reply_text(call("toggle_fullscreen", nlohmann::json::object(), &unreadable)), "null");
-  EXPECT_EQ(unreadable.sets, std::vector<bool>{true});
+  EXPECT_EQ(unreadable.fullscreen_sets, std::vector<bool>{true});
 }
 
 TEST(HostCommands, DisplayHzAnswersTheMonitorsRateOrZero) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../../umbra/src/core/app_state.hpp"
+#include "fake_window.hpp"
 #include "umbra/fatal.hpp"
 #include "umbra/plugins/opener.hpp"
 
@@ -45,39 +46,13 @@ class RecordingPlugin final : public umbra::Plugin {
   bool allow_;
 };
 
-class FakeWindow final : public umbra::Window {
+// A window that logs when the shell lets it go.
+class FakeWindow final : public zintu_test::FakeWindow {
  public:
-  FakeWindow(std::string label, Log& log) : label_(std::move(label)), log_(log) {}
-  ~FakeWindow() override { log_.push_back("released " + label_); }
-  const std::string& label() const override { return label_; }
-  umbra::Result<bool> is_fullscreen() const override { return false; }
-  umbra::Result<void> set_fullscreen(bool) override { return {}; }
-  umbra::Result<bool> is_maximized() const override { return false; }
-  umbra::Result<bool> is_minimized() const override { return false; }
-  umbra::Result<bool> is_visible() const override { return true; }
-  umbra::Result<bool> is_decorated() const override { return true; }
-  umbra::Result<umbra::PhysicalSize> inner_size() const override { return umbra::PhysicalSize{}; }
-  umbra::Result<umbra::PhysicalPosition> outer_position() const override {
-    return umbra::PhysicalPosition{};
-  }
-  umbra::Result<std::optional<umbra::Monitor>> current_monitor() const override {
-    return std::optional<umbra::Monitor>{};
-  }
-  umbra::Result<std::vector<umbra::Monitor>> available_monitors() const override {
-    return std::vector<umbra::Monitor>{};
-  }
-  umbra::Result<void> set_decorations(bool) override { return {}; }
-  umbra::Result<void> set_position(umbra::PhysicalPosition) override { return {}; }
-  umbra::Result<void> set_size(umbra::PhysicalSize) override { return {}; }
-  umbra::Result<void> maximize() override { return {}; }
-  umbra::Result<void> unminimize() override { return {}; }
-  umbra::Result<void> show() override { return {}; }
-  umbra::Result<void> set_focus() override { return {}; }
-  umbra::Result<void> close() override { return {}; }
-  std::string url() const override { return {}; }
+  FakeWindow(std::string label, Log& log) : zintu_test::FakeWindow(std::move(label)), log_(log) {}
+  ~FakeWindow() override { log_.push_back("released " + label()); }
 
  private:
-  std::string label_;
   Log& log_;
 };
 

@@ -8,52 +8,22 @@
 #include <vector>
 
 #include "../../../umbra/src/core/command_dispatch.hpp"
+#include "fake_window.hpp"
 #include "umbra/glob.hpp"
 
 namespace {
 
-class StubWindow final : public umbra::Window {
- public:
-  explicit StubWindow(std::string label) : label_(std::move(label)) {}
-  const std::string& label() const override { return label_; }
-  umbra::Result<bool> is_fullscreen() const override { return fullscreen; }
-  umbra::Result<void> set_fullscreen(bool on) override {
-    fullscreen = on;
-    return {};
+// A window on a 144 Hz monitor whose maximised state cannot be read.
+struct StubWindow : zintu_test::FakeWindow {
+  explicit StubWindow(std::string label) : zintu_test::FakeWindow(std::move(label)) {
+    maximized = umbra::fail("cannot tell");
+    size = {1600, 900};
+    position = {-5, 7};
+    umbra::Monitor screen;
+    screen.size = {1920, 1200};
+    screen.refresh_hz = 144;
+    monitor = std::optional<umbra::Monitor>{screen};
   }
-  umbra::Result<bool> is_maximized() const override { return umbra::fail("cannot tell"); }
-  umbra::Result<bool> is_minimized() const override { return false; }
-  umbra::Result<bool> is_visible() const override { return true; }
-  umbra::Result<bool> is_decorated() const override { return true; }
-  umbra::Result<umbra::PhysicalSize> inner_size() const override {
-    return umbra::PhysicalSize{1600, 900};
-  }
-  umbra::Result<umbra::PhysicalPosition> outer_position() const override {
-    return umbra::PhysicalPosition{-5, 7};
-  }
-  umbra::Result<std::optional<umbra::Monitor>> current_monitor() const override {
-    umbra::Monitor monitor;
-    monitor.size = {1920, 1200};
-    monitor.refresh_hz = 144;
-    return std::optional<umbra::Monitor>{monitor};
-  }
-  umbra::Result<std::vector<umbra::Monitor>> available_monitors() const override {
-    return std::vector<umbra::Monitor>{};
-  }
-  umbra::Result<void> set_decorations(bool) override { return {}; }
-  umbra::Result<void> set_position(umbra::PhysicalPosition) override { return {}; }
-  umbra::Result<void> set_size(umbra::PhysicalSize) override { return {}; }
-  umbra::Result<void> maximize() override { return {}; }
-  umbra::Result<void> unminimize() override { return {}; }
-  umbra::Result<void> show() override { return {}; }
-  umbra::Result<void> set_focus() override { return {}; }
-  umbra::Result<void> close() override { return {}; }
-  std::string url() const override { return {}; }
-
-  bool fullscreen = false;
-
- private:
-  std::string label_;
 };
 
 class StubBackend final : public umbra::Backend {
