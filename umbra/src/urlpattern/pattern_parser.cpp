@@ -197,38 +197,27 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input,
   return PatternParser(std::move(*tokens), options, encode).run();
 }
 
-std::string escape_regexp_string(std::string_view input) {
+namespace {
+
+// `input` with a backslash put before each character in `specials`.
+std::string backslash_escaped(std::string_view input, std::string_view specials) {
   std::string result;
   result.reserve(input.size());
   for (const char c : input) {
-    switch (c) {
-      case '.': case '+': case '*': case '?': case '^': case '$': case '{': case '}':
-      case '(': case ')': case '[': case ']': case '|': case '/': case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
+    if (specials.find(c) != std::string_view::npos) result += '\\';
     result += c;
   }
   return result;
 }
 
+}  // namespace
+
+std::string escape_regexp_string(std::string_view input) {
+  return backslash_escaped(input, ".+*?^${}()[]|/\\");
+}
+
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size());
-  for (const char c : input) {
-    switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')':
-      case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
-    result += c;
-  }
-  return result;
+  return backslash_escaped(input, "+*?:{}()\\");
 }
 
 RegexpAndNames generate_regexp_and_names(const std::vector<Part>& parts,
