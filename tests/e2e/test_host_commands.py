@@ -182,14 +182,7 @@ ACL = "Command {} not allowed by ACL"
 class HostCommands(ClientCase):
     def setUp(self):
         super().setUp()
-        self.client = self.launch()
-        self.client.window()
-        self.wait_report(kind="load", page="game", top=True)
-
-    def go(self, url):
-        t = time.monotonic()
-        self.site.command("go", url=url)
-        return t
+        self.client = self.launch_to_game()
 
     def calls(self, url):
         t = self.go(url)

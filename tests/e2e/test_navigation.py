@@ -35,14 +35,7 @@ REFUSED_WEB = [
 class Navigation(ClientCase):
     def setUp(self):
         super().setUp()
-        self.client = self.launch()
-        self.client.window()
-        self.wait_report(kind="load", page="game", top=True)
-
-    def go(self, url):
-        t = time.monotonic()
-        self.site.command("go", url=url)
-        return t
+        self.client = self.launch_to_game()
 
     def assert_stays(self, page, since, why):
         self.assertEqual(self.beats_after(since, page), "ok",

@@ -3,6 +3,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from . import env, xlib
@@ -89,6 +90,21 @@ class ClientCase(unittest.TestCase):
             if test is self or getattr(test, "test_case", None) is self:
                 return True
         return False
+
+    # --- a client on the game page -------------------------------------------------------
+    def launch_to_game(self):
+        """Starts the client and waits for its window and for the game page's load report."""
+        client = self.launch()
+        client.window()
+        self.wait_report(kind="load", page="game", top=True)
+        return client
+
+    def go(self, url):
+        """Has the page the window shows navigate to `url`; returns the time just before, to
+        wait on what follows (`since`)."""
+        t = time.monotonic()
+        self.site.command("go", url=url)
+        return t
 
     # --- waiting on what the site hears --------------------------------------------------
     def wait_report(self, timeout=20, since=0.0, **match):
