@@ -87,14 +87,9 @@ def main():
     ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
     ap.add_argument("--runs", type=int, default=5)
     args = ap.parse_args()
-    if not env.inside_namespace():
-        problems = env.missing_prerequisites()
-        if not os.access(args.client, os.X_OK):
-            problems.append(f"the client {args.client} is not an executable file")
-        if problems:
-            print("startup bench: cannot run here:\n  - " + "\n  - ".join(problems), file=sys.stderr)
-            return 2
-        env.reexec_in_namespace([os.path.abspath(__file__)] + sys.argv[1:])
+    refused = env.enter_namespace(__file__, args.client, "startup bench: cannot run here:")
+    if refused is not None:
+        return refused
     from harness.world import World
     world = World(os.path.abspath(args.client), "")
     try:

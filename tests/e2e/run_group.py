@@ -24,16 +24,10 @@ def main():
     ap.add_argument("--artifacts", default="")
     ap.add_argument("tests", nargs="*", help="test names within the group (default: all)")
     args = ap.parse_args()
-    if not env.inside_namespace():
-        problems = env.missing_prerequisites()
-        if not os.access(args.client, os.X_OK):
-            problems.append(f"the client {args.client} is not an executable file")
-        if problems:
-            print("e2e: cannot run the end-to-end tests on this machine:", file=sys.stderr)
-            for p in problems:
-                print(f"  - {p}", file=sys.stderr)
-            return 2
-        env.reexec_in_namespace([os.path.abspath(__file__)] + sys.argv[1:])
+    refused = env.enter_namespace(__file__, args.client,
+                                  "e2e: cannot run the end-to-end tests on this machine:")
+    if refused is not None:
+        return refused
     from harness.world import World, ClientCase
     module = __import__(f"test_{args.group}")
     try:

@@ -47,6 +47,24 @@ def reexec_in_namespace(argv):
     os.execvpe(cmd[0], cmd, env)
 
 
+def enter_namespace(script, client, heading):
+    """Runs `script` again with this process's arguments inside fresh namespaces (see
+    reexec_in_namespace; this does not return), unless this machine cannot host the client
+    `client`: then prints `heading` and the reasons to stderr and returns 2. Already inside
+    the namespaces, returns None."""
+    if inside_namespace():
+        return None
+    problems = missing_prerequisites()
+    if not os.access(client, os.X_OK):
+        problems.append(f"the client {client} is not an executable file")
+    if problems:
+        print(heading, file=sys.stderr)
+        for p in problems:
+            print(f"  - {p}", file=sys.stderr)
+        return 2
+    reexec_in_namespace([os.path.abspath(script)] + sys.argv[1:])
+
+
 def inside_namespace():
     return os.environ.get("ZINTU_E2E_INSIDE") == "1" and os.getpid() == 1
 
