@@ -3,16 +3,10 @@
 
 #include "core/call_key.hpp"
 #include "umbra/url.hpp"
+#include "url/utf8.hpp"
 
 namespace umbra {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Strict percent-decoding: a "%" must be followed by two hex digits.
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -24,8 +18,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_digit(text[i + 1]);
-    const int low = hex_digit(text[i + 2]);
+    const int high = url::hex_value(text[i + 1]);
+    const int low = url::hex_value(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
