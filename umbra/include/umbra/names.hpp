@@ -11,6 +11,10 @@ inline constexpr std::string_view kScheme = "umbra";
 inline constexpr std::string_view kLocalHost = "umbra.localhost";
 // The local origin of this backend: pages are served as umbra://localhost/<path>.
 inline constexpr std::string_view kLocalOrigin = "umbra://localhost";
+// Its host ("localhost"): what follows "<scheme>://".
+inline constexpr std::string_view kLocalOriginHost = kLocalOrigin.substr(kScheme.size() + 3);
+static_assert(kLocalOrigin.starts_with(kScheme) &&
+              kLocalOrigin.substr(kScheme.size()).starts_with("://"));
 inline constexpr std::string_view kShellVersion = "0.1.0";
 
 }  // namespace umbra

@@ -9,14 +9,6 @@ namespace {
 
 constexpr std::string_view kLocalhostSuffix = ".localhost";
 
-// The host of this backend's local origin ("localhost" in "umbra://localhost").
-constexpr std::string_view local_origin_host() {
-  constexpr std::string_view separator = "://";
-  return kLocalOrigin.substr(kScheme.size() + separator.size());
-}
-static_assert(kLocalOrigin.starts_with(kScheme) &&
-              kLocalOrigin.substr(kScheme.size()).starts_with("://"));
-
 bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const Glob& glob) { return glob.matches(label); });
@@ -35,7 +27,7 @@ bool is_local_page(const Url& url, std::span<const std::string> custom_protocols
   const auto& host = url.record().host;
   if (!host) return false;
   const std::string& scheme = url.scheme();
-  if (scheme == kScheme) return *host == local_origin_host();
+  if (scheme == kScheme) return *host == kLocalOriginHost;
   if (scheme != "http" && scheme != "https") return false;
   if (*host == kLocalHost) return true;
   const std::string_view h = *host;

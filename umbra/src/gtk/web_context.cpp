@@ -41,7 +41,7 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!state) return finish_with_error(request, G_IO_ERROR_CLOSED, "the application has ended");
 
   const auto url = parse_url(webkit_uri_scheme_request_get_uri(request));
-  if (!url || url->hostname() != "localhost") {
+  if (!url || url->hostname() != kLocalOriginHost) {
     return finish_with_error(request, G_IO_ERROR_NOT_FOUND, "no such local host");
   }
   auto page = serve_local_page(state->context.assets, url->pathname());
