@@ -56,13 +56,20 @@ WebviewWindow::WebviewWindow(const std::shared_ptr<AppState>& state,
 WebviewWindow::~WebviewWindow() {
   // Our handlers go first, so that destroying the window reports nothing back into a
   // half-destroyed object.
-  if (view_ && !destroyed_) {
+  if (destroyed_) return;
+  disconnect_handlers();
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void WebviewWindow::disconnect_handlers() {
+  if (view_) {
     for (gulong id : view_handlers_) g_signal_handler_disconnect(view_, id);
   }
-  if (window_ && !destroyed_) {
+  if (window_) {
     for (gulong id : window_handlers_) g_signal_handler_disconnect(window_, id);
-    gtk_widget_destroy(GTK_WIDGET(window_));
   }
+  view_handlers_.clear();
+  window_handlers_.clear();
 }
 
 GObjectPtr<WebKitSettings> WebviewWindow::make_settings() const {
@@ -318,10 +325,7 @@ gboolean WebviewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
 void WebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   // Nothing may reach this object once the core has released it.
-  if (self->view_) {
-    for (gulong id : self->view_handlers_) g_signal_handler_disconnect(self->view_, id);
-  }
-  for (gulong id : self->window_handlers_) g_signal_handler_disconnect(self->window_, id);
+  self->disconnect_handlers();
   self->destroyed_ = true;
   self->view_ = nullptr;
   // The core releases this object on the loop's next turn, not here: the window may be

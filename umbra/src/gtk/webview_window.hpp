@@ -61,6 +61,8 @@ class WebviewWindow final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
 
   bool alive() const { return window_ != nullptr && !destroyed_; }
+  // Disconnects every handler of ours from the browser and the window.
+  void disconnect_handlers();
   bool allowed(const std::string& address);
   double scale() const;
   GdkWindowState window_state() const;
