@@ -219,12 +219,14 @@ bool WebviewWindow::allowed(const std::string& address) {
   return allow_navigation(*state, *this, settings_.navigation, address);
 }
 
+NavigationTracker::Ask WebviewWindow::ask() {
+  return [this](const std::string& address) { return allowed(address); };
+}
+
 gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
-  const NavigationTracker::Ask ask = [self](const std::string& address) {
-    return self->allowed(address);
-  };
+  const NavigationTracker::Ask ask = self->ask();
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // New windows are never opened; the request counts as handled.
@@ -275,9 +277,7 @@ gboolean WebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* u
   auto* self = static_cast<WebviewWindow*>(data);
   const bool cancelled =
       error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
-  const NavigationTracker::Ask ask = [self](const std::string& address) {
-    return self->allowed(address);
-  };
+  const NavigationTracker::Ask ask = self->ask();
   // TRUE keeps the current document without an error page.
   return self->navigation_.main_load_failed(uri ? uri : "", cancelled, ask) ? TRUE : FALSE;
 }

@@ -64,6 +64,8 @@ class WebviewWindow final : public Window {
   // Disconnects every handler of ours from the browser and the window.
   void disconnect_handlers();
   bool allowed(const std::string& address);
+  // The navigation question, as the tracker asks it.
+  NavigationTracker::Ask ask();
   double scale() const;
   GdkWindowState window_state() const;
   void apply_background();
