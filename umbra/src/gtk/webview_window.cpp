@@ -72,9 +72,8 @@ void WebviewWindow::disconnect_handlers() {
   window_handlers_.clear();
 }
 
-GObjectPtr<WebKitSettings> WebviewWindow::make_settings() const {
+GObjectPtr<WebKitSettings> WebviewWindow::make_settings(const EngineTuning& tuning) const {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  const EngineTuning tuning = engine_tuning(settings_.browser_args);
   if (!tuning.features.empty()) {
     WebKitFeatureList* features = webkit_settings_get_all_features();
     for (const EngineFeature& wanted : tuning.features) {
@@ -163,10 +162,11 @@ Result<void> WebviewWindow::open(WebKitWebContext* context) {
   }
   apply_min_size();
 
-  auto web_settings = make_settings();
+  const EngineTuning tuning = engine_tuning(settings_.browser_args);
+  auto web_settings = make_settings(tuning);
   auto content = make_content_manager();
   WebKitWebsitePolicies* policies = nullptr;
-  if (engine_tuning(settings_.browser_args).autoplay_without_gesture) {
+  if (tuning.autoplay_without_gesture) {
     policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   }
   auto policies_owner = GObjectPtr<WebKitWebsitePolicies>::adopt(policies);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_state.hpp"
+#include "core/browser_args.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "core/navigation_tracker.hpp"
 
@@ -71,7 +72,7 @@ class WebviewWindow final : public Window {
   void apply_background();
   void apply_icon();
   void apply_min_size();
-  GObjectPtr<WebKitSettings> make_settings() const;
+  GObjectPtr<WebKitSettings> make_settings(const EngineTuning& tuning) const;
   GObjectPtr<WebKitUserContentManager> make_content_manager() const;
 
   std::weak_ptr<AppState> state_;
