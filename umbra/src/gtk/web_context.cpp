@@ -35,6 +35,20 @@ void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const
   g_error_free(error);
 }
 
+// Finishes `request` with `body` as the response; `headers`, when given, are handed over
+// to the response.
+void finish_with_body(WebKitURISchemeRequest* request, GBytes* body, unsigned status,
+                      const char* reason, const std::string& content_type,
+                      SoupMessageHeaders* headers) {
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
+      stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  if (headers) webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 // Answers a request for umbra://localhost/<path> from the embedded assets.
 void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto state = static_cast<SchemeData*>(data)->state.lock();
@@ -49,20 +63,14 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
 
   // The bytes move into a GBytes that the response stream owns.
   auto holder = std::make_unique<std::vector<std::uint8_t>>(std::move(page->bytes));
-  const auto size = static_cast<gint64>(holder->size());
   const void* bytes = holder->data();
   GBytesPtr body(g_bytes_new_with_free_func(
       bytes, holder->size(),
       [](gpointer owned) { std::unique_ptr<std::vector<std::uint8_t>>(static_cast<std::vector<std::uint8_t>*>(owned)); },
       holder.get()));
   holder.release();
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  auto response =
-      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), page->content_type.c_str());
   // Pages go out as they are stored: no policy header of the shell's.
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  finish_with_body(request, body.get(), 200, "OK", page->content_type, nullptr);
 }
 
 // ---- the call endpoint ----
@@ -100,18 +108,12 @@ Result<std::vector<std::uint8_t>> read_call_body(WebKitURISchemeRequest* request
 void finish_call(WebKitURISchemeRequest* request, const std::string& origin,
                  const CallAnswer& answer) {
   GBytesPtr body(g_bytes_new(answer.body.data(), answer.body.size()));
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), answer.status,
-                                        answer.status == 200 ? "OK" : "Bad Request");
-  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
   soup_message_headers_append(headers, "Vary", "Origin");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them over
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  finish_with_body(request, body.get(), answer.status,
+                   answer.status == 200 ? "OK" : "Bad Request", answer.content_type, headers);
 }
 
 // A request to umbra-ipc://localhost/__call/<command>: refused before anything else
