@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/constants.hpp"
 #include "umbra/names.hpp"
 #include "umbra/plugins/opener.hpp"
 #include "umbra/url.hpp"
@@ -67,7 +68,7 @@ std::optional<HostCommand> find_host_command(std::string_view name) {
 nlohmann::json client_info() {
   // An ordered map keeps its members in byte order of their keys: "runtime" first.
   std::map<std::string, nlohmann::json> info;
-  info.emplace("version", "2.0.0");
+  info.emplace("version", std::string(kVersion));
   info.emplace("runtime", std::string(umbra::kRuntimeName));
   return nlohmann::json(info);
 }

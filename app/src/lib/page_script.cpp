@@ -68,7 +68,7 @@ std::string fill_placeholder(std::string_view text, std::string_view placeholder
 }
 
 std::string filled_page_script() {
-  return fill_placeholder(PageScript, kVersionPlaceholder, "2.0.0");
+  return fill_placeholder(PageScript, kVersionPlaceholder, kVersion);
 }
 
 }  // namespace zintu
