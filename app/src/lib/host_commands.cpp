@@ -6,7 +6,6 @@
 
 #include "context/constants.hpp"
 #include "umbra/names.hpp"
-#include "umbra/plugins/opener.hpp"
 #include "umbra/url.hpp"
 
 namespace zintu {
@@ -116,10 +115,7 @@ bool run_host_command(umbra::CommandCall& call, const OpenInBrowser& open) {
 }
 
 bool handle_command(umbra::CommandCall& call) {
-  const umbra::AppHandle& app = call.app;
-  return run_host_command(call, [&app](std::string_view href) {
-    (void)umbra::opener::open_in_system_browser(app, href);
-  });
+  return run_host_command(call, system_browser(call.app));
 }
 
 }  // namespace zintu

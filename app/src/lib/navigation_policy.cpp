@@ -37,10 +37,12 @@ bool decide_navigation(const umbra::Url& url, const OpenInBrowser& open) {
   return false;
 }
 
+OpenInBrowser system_browser(const umbra::AppHandle& app) {
+  return [&app](std::string_view href) { (void)umbra::opener::open_in_system_browser(app, href); };
+}
+
 bool navigation_policy(const umbra::AppHandle& app, const umbra::Url& url) {
-  return decide_navigation(url, [&app](std::string_view href) {
-    (void)umbra::opener::open_in_system_browser(app, href);
-  });
+  return decide_navigation(url, system_browser(app));
 }
 
 }  // namespace zintu

@@ -11,6 +11,9 @@ namespace zintu {
 // Opens an address in the user's default browser; whatever happens is ignored.
 using OpenInBrowser = std::function<void(std::string_view url)>;
 
+// Opens addresses with the opener reached through `app`, which must outlive the result.
+OpenInBrowser system_browser(const umbra::AppHandle& app);
+
 // The decision for one top-level navigation: true lets it proceed. The schemes "data",
 // "blob", "about" and the shell's own are allowed outright; "http" and "https" only on
 // the game site's two hosts, the bot-challenge host and the shell's local host, whole
