@@ -123,6 +123,20 @@ def libidn2_accepts_as(cp, expected_for):
     return tried > 0
 
 
+def canonical_compositions():
+    """(code point, first, second) for every code point that NFC composes from the two code
+    points of its canonical decomposition."""
+    for cp in range(0, 0x110000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        d = unicodedata.decomposition(chr(cp))
+        if not d or d.startswith("<"):
+            continue
+        parts = [int(x, 16) for x in d.split()]
+        if len(parts) == 2 and unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) == chr(cp):
+            yield cp, parts[0], parts[1]
+
+
 def main():
     overrides = []  # (cp, kind, mapping)
     for cp in range(0x80, 0x110000):
@@ -196,19 +210,11 @@ def main():
     # composing to a single code point, where base or result is overridden as valid.
     valid = {cp for cp, kind, _ in overrides if kind == "Valid"}
     compositions = []
-    for cp in range(0x80, 0x110000):
-        if 0xD800 <= cp <= 0xDFFF:
-            continue
-        d = unicodedata.decomposition(chr(cp))
-        if not d or d.startswith("<"):
-            continue
-        parts = [int(x, 16) for x in d.split()]
-        if len(parts) != 2 or unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) != chr(cp):
-            continue
+    for cp, first, second in canonical_compositions():
         # ASCII punctuation in a non-ASCII label also stands behind a placeholder.
-        ascii_punctuation = parts[0] < 0x80 and not chr(parts[0]).isalnum()
-        if cp in valid or parts[0] in valid or ascii_punctuation:
-            compositions.append((parts[0], parts[1], cp))
+        ascii_punctuation = first < 0x80 and not chr(first).isalnum()
+        if cp in valid or first in valid or ascii_punctuation:
+            compositions.append((first, second, cp))
     compositions.sort()
 
     def esc(s):
@@ -271,15 +277,8 @@ def main():
     # Code points that normalisation can join to the code point before them: the second
     # half of every canonical composition, and the Hangul vowel and trailing jamo.
     backward = set(range(0x1161, 0x1176)) | set(range(0x11A8, 0x11C3))
-    for cp in range(0, 0x110000):
-        if 0xD800 <= cp <= 0xDFFF:
-            continue
-        d = unicodedata.decomposition(chr(cp))
-        if not d or d.startswith("<"):
-            continue
-        parts = [int(x, 16) for x in d.split()]
-        if len(parts) == 2 and unicodedata.normalize("NFC", chr(parts[0]) + chr(parts[1])) == chr(cp):
-            backward.add(parts[1])
+    for _, _, second in canonical_compositions():
+        backward.add(second)
     marks = []
     for cp in range(0, 0x110000):
         if 0xD800 <= cp <= 0xDFFF or not unicodedata.category(chr(cp)).startswith("M"):
