@@ -15,7 +15,7 @@ umbra::Result<void> setup_main_window(umbra::App& app) {
 
   umbra::WindowBuilder window(app, std::string(kMainWindowLabel),
                               umbra::WebviewUrl::app(std::string(kStartPage)));
-  window.title("Zintu");
+  window.title(std::string(kProductName));
   window.additional_browser_args(std::string(kBrowserArgs));
   window.initialization_script(filled_page_script(), /*main_frame_only=*/true);
   window.background_color(umbra::Color{kBackground.r, kBackground.g, kBackground.b, kBackground.a});
