@@ -14,6 +14,11 @@ std::string invalid_args(std::string_view key, std::string_view command,
   return text;
 }
 
+// The answer of a channel that goes away, or is replaced, before anyone answered.
+std::string dropped_text(const std::string& command) {
+  return "command " + command + " was dropped without an answer";
+}
+
 }  // namespace
 
 CallResponder::CallResponder(Send send, std::string command)
@@ -25,7 +30,7 @@ CallResponder::CallResponder(CallResponder&& other) noexcept
 CallResponder& CallResponder::operator=(CallResponder&& other) noexcept {
   if (this != &other) {
     // A channel that is replaced still owes its page an answer.
-    if (send_) answer(std::unexpected("command " + command_ + " was dropped without an answer"));
+    if (send_) answer(std::unexpected(dropped_text(command_)));
     send_ = std::exchange(other.send_, nullptr);
     command_ = std::move(other.command_);
   }
@@ -33,7 +38,7 @@ CallResponder& CallResponder::operator=(CallResponder&& other) noexcept {
 }
 
 CallResponder::~CallResponder() {
-  if (send_) answer(std::unexpected("command " + command_ + " was dropped without an answer"));
+  if (send_) answer(std::unexpected(dropped_text(command_)));
 }
 
 bool CallResponder::answer(CallReply reply) {
