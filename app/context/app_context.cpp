@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "context/constants.hpp"
+#include "context/default_icon.hpp"
 #include "context/permissions.hpp"
 #include "umbra/fatal.hpp"
 
@@ -41,8 +42,8 @@ umbra::AppContext build_app_context(umbra::EmbeddedAssets assets) {
   umbra::AppContext context;
   context.config = make_client_config();
   context.assets = assets;
-  // The default window icon is not loaded yet: the shell then gives the window none.
-  context.default_icon = std::nullopt;
+  // Present or absent, never a failure: without it the window keeps the desktop's icon.
+  context.default_icon = load_default_window_icon();
 
   auto product = make_product_info(kVersion);
   if (!product) umbra::fatal(kContextFailure, product.error().message);

@@ -60,6 +60,9 @@ inline constexpr std::string_view kVersionPlaceholder = "__VERSION__";
 inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 inline constexpr std::string_view kContextThreadName = "create-context";
 
+// The side of the default window icon when the system reports an icon size below 1.
+inline constexpr std::int32_t kFallbackIconSize = 32;
+
 // Fatal texts of start-up.
 inline constexpr std::string_view kRunFailure = "error while running the Zintu client";
 inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";

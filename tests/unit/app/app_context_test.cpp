@@ -74,7 +74,6 @@ TEST_F(AppContextTest, ProductMatchesTheConfigurationInSeparateCopies) {
 }
 
 TEST_F(AppContextTest, LeavesTheOptionalPartsAbsent) {
-  EXPECT_FALSE(context().default_icon.has_value());
   EXPECT_FALSE(context().app_icon.has_value());
   EXPECT_FALSE(context().global_api_scripts.has_value());
   EXPECT_TRUE(context().scope_caches.command.empty());
