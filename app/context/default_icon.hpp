@@ -18,7 +18,8 @@ std::optional<umbra::IconImage> load_default_window_icon();
 
 // The icon made from an icon-group file at width x height pixels (a size below 1 counts as
 // kFallbackIconSize): the image of that size is decoded; without one, the nearest larger (or
-// the largest) is decoded and resampled to the size asked for. Nothing on any failure.
+// the largest) is decoded and resampled to the size asked for. Nothing on any failure, and
+// nothing for a side above umbra::kMaxPngSide.
 std::optional<umbra::IconImage> icon_from_group(std::span<const std::uint8_t> group,
                                                 std::int32_t width, std::int32_t height);
 

@@ -58,6 +58,7 @@ std::optional<umbra::IconImage> icon_from_group(std::span<const std::uint8_t> gr
                                                 std::int32_t width, std::int32_t height) {
   const std::uint32_t w = asked_side(width);
   const std::uint32_t h = asked_side(height);
+  if (w > umbra::kMaxPngSide || h > umbra::kMaxPngSide) return std::nullopt;  // no such icon size
   const auto entries = read_icon_group(group);
   if (!entries) return std::nullopt;
   const IconGroupEntry* entry = pick_icon_image(*entries, w, h);

@@ -231,6 +231,12 @@ TEST_P(BadIconGroup, GivesNoIcon) {
   EXPECT_FALSE(zintu::icon_from_group(GetParam().group, 32, 32).has_value());
 }
 
+// A size no icon can have is refused before any pixel memory is set aside.
+TEST(IconSizeLimit, AnAbsurdSizeGivesNoIcon) {
+  EXPECT_FALSE(zintu::icon_from_group(group_of_plain_images(), 32, 0x7FFFFFFF).has_value());
+  EXPECT_FALSE(zintu::icon_from_group(group_of_plain_images(), 0x40000000, 32).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, BadIconGroup, testing::ValuesIn(bad_groups()),
                          [](const auto& info) { return info.param.name; });
 
