@@ -9,11 +9,13 @@
 #include "context/app_context.hpp"
 #include "context/constants.hpp"
 #include "context/embedded_assets.hpp"
+#include "src/lib/focus_existing_window.hpp"
 #include "src/lib/host_commands.hpp"
 #include "src/lib/main_window.hpp"
 #include "umbra/app.hpp"
 #include "umbra/fatal.hpp"
 #include "umbra/plugins/opener.hpp"
+#include "umbra/plugins/single_instance.hpp"
 #include "umbra/thread.hpp"
 
 namespace zintu {
@@ -37,6 +39,7 @@ void run_client() {
     // Plugins, in the order they are initialised. The single-instance hand-over (with
     // focus_existing_window as its callback) and the window-state store come first, in
     // that order, once they exist; the opener follows them.
+    builder.plugin(umbra::single_instance::init(focus_existing_window));
     builder.plugin(umbra::opener::init());
     builder.invoke_handler(handle_command);
     builder.setup(setup_main_window);

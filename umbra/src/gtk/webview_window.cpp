@@ -487,7 +487,8 @@ Result<void> WebviewWindow::show() {
 
 Result<void> WebviewWindow::set_focus() {
   if (!alive()) return std::unexpected(closed_error());
-  gtk_window_present(window_);
+  // Focus goes to a shown window only: presenting a hidden one would show it.
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
   return {};
 }
 

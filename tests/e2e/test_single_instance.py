@@ -1,0 +1,83 @@
+"""One copy of the client at a time: a later start hands over to the running copy and ends
+with exit code 0 without a window of its own; the running copy's window is brought back from
+the taskbar and focused; a copy that died does not keep the next start from being the first."""
+import fcntl
+import os
+import signal
+
+from harness.env import wait_until
+from harness.world import ClientCase
+
+IDENTIFIER = "gg.zintu.client"
+
+
+class SingleInstance(ClientCase):
+    def wm_state(self, client):
+        return client.xtool("xprop", "-id", str(client.wid), "_NET_WM_STATE")
+
+    def active_window(self, client):
+        out = client.xtool("xdotool", "getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def later_start(self):
+        """Starts another copy in the same profile and returns its exit code."""
+        later = self.launch()
+        code = later.wait_exit(30)
+        self.assertIsNotNone(code, f"the later copy did not end:\n{later.log_text()}")
+        return code
+
+    def test_later_start_restores_and_focuses_the_minimized_window_and_exits_0(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10),
+                        "the window did not go to the taskbar")
+        self.assertNotIn(first.wid, first.windows())
+
+        self.assertEqual(self.later_start(), 0)
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10),
+                        f"the window stayed minimized: {self.wm_state(first)}")
+        self.assertTrue(wait_until(lambda: self.active_window(first) == first.wid, 10),
+                        f"the window was not focused (active: {self.active_window(first)})")
+        # The first copy runs on, with its one window; the later copy opened none.
+        self.assertIsNone(first.proc.poll())
+        self.assertEqual(first.windows(), [first.wid])
+
+        # A start while the window is already shown and focused changes nothing about it.
+        self.assertEqual(self.later_start(), 0)
+        self.assertEqual(first.windows(), [first.wid])
+        self.assertEqual(self.active_window(first), first.wid)
+        self.assertNotIn("_NET_WM_STATE_HIDDEN", self.wm_state(first))
+
+    def test_start_after_the_first_copy_was_killed_becomes_the_first_copy(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        os.killpg(first.proc.pid, signal.SIGKILL)
+        first.proc.wait(10)
+        socket_file = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
+        self.assertTrue(os.path.exists(socket_file), "the killed copy left no socket behind")
+
+        # The stale socket does not make the next start a later copy.
+        second = self.launch()
+        second.window()
+        self.assertIsNone(second.proc.poll())
+        # And the new first copy is reachable: a further start hands over to it.
+        self.assertEqual(self.later_start(), 0)
+        self.assertIsNone(second.proc.poll())
+        self.assertEqual(second.windows(), [second.wid])
+
+        # Closed normally, it leaves no socket behind.
+        second.close()
+        self.assertEqual(second.wait_exit(20), 0)
+        self.assertFalse(os.path.exists(socket_file))
+
+    def test_start_that_finds_the_lock_held_but_no_copy_to_reach_exits_0_without_a_window(self):
+        self.site.start("down")
+        lock_file = os.path.join(self.profile.runtime, IDENTIFIER + "-sim")
+        with open(lock_file, "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            later = self.launch()
+            self.assertEqual(later.wait_exit(30), 0, later.log_text())
+            self.assertEqual(later.windows(), [])

@@ -1,0 +1,154 @@
+// The single-instance hand-over, the part that is the same on every platform.
+#include "plugins/single_instance.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "core/app_state.hpp"
+#include "umbra/app.hpp"
+#include "url/utf8.hpp"
+
+namespace umbra::single_instance {
+
+Names names_for(std::string_view identifier) {
+  const std::string id(identifier);
+  return Names{id + "-sim", id + "-sic", id + "-siw"};
+}
+
+std::string encode_payload(std::string_view cwd, std::span<const std::string> args) {
+  std::string payload = url::to_valid_utf8(cwd);
+  for (const auto& arg : args) {
+    payload.push_back('\0');
+    payload += url::to_valid_utf8(arg);
+  }
+  return payload;
+}
+
+std::optional<HandOver> decode_message(std::uint32_t kind, std::string_view bytes) {
+  char separator = '\0';
+  if (kind == kOlderForm) {
+    // Only what comes before the first NUL counts.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    separator = '|';
+  } else if (kind != kCurrentForm) {
+    return std::nullopt;
+  }
+  const std::string text = url::to_valid_utf8(bytes);
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) {
+      pieces.push_back(text.substr(start));
+      break;
+    }
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  HandOver hand_over{{}, std::move(pieces.front())};
+  hand_over.args.assign(std::make_move_iterator(pieces.begin() + 1),
+                        std::make_move_iterator(pieces.end()));
+  return hand_over;
+}
+
+bool hand_over(Platform& platform, const Names& names) {
+  for (int attempt = 0; attempt < kFindTries; ++attempt) {
+    if (auto peer = platform.find(names)) {
+      const auto args = platform.arguments();
+      peer->send(kCurrentForm, encode_payload(platform.current_directory(), args), kSendTimeout);
+      return true;
+    }
+    platform.pause(kFindPause);
+  }
+  return false;
+}
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::uint32_t get_u32(std::string_view in) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[static_cast<std::size_t>(i)]);
+  return value;
+}
+
+}  // namespace
+
+std::string encode_frame(std::uint32_t kind, std::string_view payload) {
+  std::string frame;
+  frame.reserve(kFrameHeaderSize + payload.size());
+  put_u32(frame, kind);
+  put_u32(frame, static_cast<std::uint32_t>(payload.size()));
+  frame.append(payload);
+  return frame;
+}
+
+FrameReader::Status FrameReader::feed(std::string_view bytes) {
+  if (status_ != Status::NeedMore) return status_;
+  if (header_.size() < kFrameHeaderSize) {
+    const std::size_t take = std::min(bytes.size(), kFrameHeaderSize - header_.size());
+    header_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (header_.size() < kFrameHeaderSize) return status_;
+    kind_ = get_u32(header_);
+    length_ = get_u32(std::string_view(header_).substr(4));
+    if (length_ > max_payload_) return status_ = Status::TooLarge;
+    payload_.reserve(length_);
+  }
+  payload_.append(bytes.substr(0, length_ - payload_.size()));
+  if (payload_.size() == length_) status_ = Status::Complete;
+  return status_;
+}
+
+namespace {
+
+class SingleInstancePlugin final : public Plugin {
+ public:
+  SingleInstancePlugin(Callback callback, std::unique_ptr<Platform> platform)
+      : callback_(std::move(callback)), platform_(std::move(platform)) {}
+
+  std::string_view name() const override { return kPluginName; }
+
+  Result<void> setup(AppHandle& app, const nlohmann::json&) override {
+    const Names names = names_for(app.context().config.identifier);
+    if (!platform_->take_lock(names)) {
+      // A later copy: no window of ours exists yet; hand over (or not) and leave.
+      hand_over(*platform_, names);
+      platform_->end_process();
+      return fail("this copy should have ended after handing over");
+    }
+    // The endpoint must not keep the application alive: it holds it weakly.
+    std::weak_ptr<AppState> weak = app.state();
+    auto listening = platform_->listen(
+        names, [weak, callback = callback_](std::uint32_t kind, std::string_view bytes) {
+          auto state = weak.lock();
+          if (!state) return;
+          auto message = decode_message(kind, bytes);
+          if (message && callback) {
+            callback(AppHandle(std::move(state)), std::move(message->args), std::move(message->cwd));
+          }
+        });
+    if (!listening) {
+      // The program still runs; later copies simply will not find it.
+      std::fprintf(stderr, "single-instance: later copies cannot reach this one: %s\n",
+                   listening.error().message.c_str());
+    }
+    return {};
+  }
+
+ private:
+  Callback callback_;
+  std::unique_ptr<Platform> platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_plugin(Callback callback, std::unique_ptr<Platform> platform) {
+  return std::make_unique<SingleInstancePlugin>(std::move(callback), std::move(platform));
+}
+
+}  // namespace umbra::single_instance
