@@ -2,6 +2,7 @@
 // What the running application holds, shared by the portable core and the platform
 // backend: the context, the plugins in the order added, the program's hooks and the
 // live windows. Lives on the UI thread.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ class Backend {
                                                         const WindowBuilder::Settings& settings) = 0;
   // Opens `url` with the user's default handler.
   virtual Result<void> open_uri(std::string_view url) = 0;
+  // The user's folder for application data that follows the user (roaming).
+  virtual Result<std::filesystem::path> roaming_data_folder() const {
+    return fail("this platform has no roaming data folder");
+  }
 };
 
 // Builds the application on `backend`: takes the context over, starts the event loop and

@@ -110,5 +110,12 @@ Result<void> GtkBackend::open_uri(std::string_view url) {
   return {};
 }
 
+Result<std::filesystem::path> GtkBackend::roaming_data_folder() const {
+  // $XDG_CONFIG_HOME, or ~/.config when it is unset.
+  const char* folder = g_get_user_config_dir();
+  if (!folder || !*folder) return fail("the user's configuration folder is not known");
+  return std::filesystem::path(folder);
+}
+
 }  // namespace gtk
 }  // namespace umbra
