@@ -4,6 +4,8 @@ the taskbar and focused; a copy that died does not keep the next start from bein
 import fcntl
 import os
 import signal
+import socket
+import struct
 
 from harness.env import wait_until
 from harness.world import ClientCase
@@ -81,3 +83,42 @@ class SingleInstance(ClientCase):
             later = self.launch()
             self.assertEqual(later.wait_exit(30), 0, later.log_text())
             self.assertEqual(later.windows(), [])
+
+    def test_stuck_or_oversized_senders_do_not_hold_up_the_running_copy(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
+
+        def connect():
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.settimeout(15)
+            s.connect(path)
+            return s
+
+        def closed_by_peer(s):
+            try:
+                return s.recv(1) == b""
+            except (ConnectionResetError, socket.timeout):
+                return False
+
+        stuck = connect()
+        stuck.sendall(b"\x07\x06")  # half a header, then nothing
+        oversized = connect()
+        oversized.sendall(struct.pack("<II", 1543, 0xFFFFFFFF))
+        other_kind = connect()
+        other_kind.sendall(struct.pack("<II", 9999, 3) + b"abc")
+
+        # A message of an unknown kind is taken and acknowledged; the others are dropped.
+        self.assertEqual(other_kind.recv(1), b"\x01")
+        self.assertTrue(closed_by_peer(oversized), "an oversized message was not refused")
+        # While the stuck sender is still connected, a later start is served.
+        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        self.assertEqual(self.later_start(), 0)
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10),
+                        "the window stayed minimized")
+        self.assertTrue(closed_by_peer(stuck), "the stuck sender was never cut off")
+        for s in (stuck, oversized, other_kind):
+            s.close()
+        self.assertIsNone(first.proc.poll())
