@@ -6,6 +6,7 @@ import os
 import signal
 import socket
 import struct
+import time
 
 from harness.env import wait_until
 from harness.world import ClientCase
@@ -122,3 +123,52 @@ class SingleInstance(ClientCase):
         for s in (stuck, oversized, other_kind):
             s.close()
         self.assertIsNone(first.proc.poll())
+
+    def test_a_message_from_another_user_is_refused(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        # Open the way for another user, as a careless set-up might: only the check of the
+        # sender's user is left to refuse it.
+        path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
+        os.chmod(self.profile.runtime, 0o711)
+        os.chmod(path, 0o777)
+        self.addCleanup(os.chmod, self.profile.runtime, 0o700)
+        frame = struct.pack("<II", 1543, 10) + b"/\0/bin/zin"
+        read_end, write_end = os.pipe()
+        child = os.fork()
+        if child == 0:
+            outcome = b"?"
+            try:
+                # From inside the folder: the folders above it stay closed to that user.
+                os.chdir(self.profile.runtime)
+                os.setgid(65534)
+                os.setuid(65534)
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.settimeout(10)
+                s.connect(IDENTIFIER + "-siw")
+                s.sendall(frame)
+                outcome = b"acknowledged" if s.recv(1) == b"\x01" else b"closed"
+            except (BrokenPipeError, ConnectionResetError):
+                outcome = b"closed"  # cut off before the message was even sent
+            except OSError as e:
+                outcome = f"error {e}".encode()
+            finally:
+                os.write(write_end, outcome)
+                os._exit(0)
+        os.close(write_end)
+        os.waitpid(child, 0)
+        with os.fdopen(read_end, "rb") as r:
+            self.assertEqual(r.read(), b"closed")
+        # Nothing was handed over: the window stays on the taskbar.
+        time.sleep(1)
+        self.assertIn("_NET_WM_STATE_HIDDEN", self.wm_state(first))
+        # The same message from this user is taken.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(10)
+            s.connect(path)
+            s.sendall(frame)
+            self.assertEqual(s.recv(1), b"\x01")
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10))
