@@ -172,3 +172,38 @@ class SingleInstance(ClientCase):
             s.sendall(frame)
             self.assertEqual(s.recv(1), b"\x01")
         self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10))
+
+    def test_without_a_private_runtime_folder_the_copies_meet_in_a_private_folder_of_their_own(self):
+        self.site.start("down")
+        # XDG_RUNTIME_DIR unset, or set to a folder that others may enter: both copies fall
+        # back to "<temp>/<identifier>-<uid>", made private.
+        for case, runtime in [("unset", None), ("open to others", 0o755)]:
+            with self.subTest(case):
+                profile = self.new_profile()
+                temp = os.path.join(profile.root, "tmp")
+                os.makedirs(temp)
+                base_env = profile.env
+
+                def env(display_env, base_env=base_env, temp=temp):
+                    e = base_env(display_env)
+                    e["TMPDIR"] = temp
+                    if runtime is None:
+                        del e["XDG_RUNTIME_DIR"]
+                    return e
+                profile.env = env
+                if runtime is not None:
+                    os.chmod(profile.runtime, runtime)
+                first = self.launch(profile)
+                first.window()
+                folder = os.path.join(temp, f"{IDENTIFIER}-{os.getuid()}")
+                self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(folder, IDENTIFIER + "-siw")), 10),
+                                f"no socket in {folder}")
+                self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+                self.assertFalse(os.path.exists(os.path.join(profile.runtime, IDENTIFIER + "-siw")))
+                first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
+                self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+                later = self.launch(profile)
+                self.assertEqual(later.wait_exit(30), 0, later.log_text())
+                self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10))
+                self.assertEqual(first.windows(), [first.wid])
+                first.stop()
