@@ -16,6 +16,7 @@
 #include "umbra/fatal.hpp"
 #include "umbra/plugins/opener.hpp"
 #include "umbra/plugins/single_instance.hpp"
+#include "umbra/plugins/window_state.hpp"
 #include "umbra/thread.hpp"
 
 namespace zintu {
@@ -38,8 +39,10 @@ void run_client() {
     umbra::Builder builder;
     // Plugins, in the order they are initialised. The single-instance hand-over (with
     // focus_existing_window as its callback) and the window-state store come first, in
-    // that order, once they exist; the opener follows them.
+    // that order; the opener follows them.
     builder.plugin(umbra::single_instance::init(focus_existing_window));
+    // Its defaults: every state kind, the file ".window-state.json", no window left out.
+    builder.plugin(umbra::window_state::init());
     builder.plugin(umbra::opener::init());
     builder.invoke_handler(handle_command);
     builder.setup(setup_main_window);
