@@ -1,6 +1,6 @@
 """The window-state file: written at a normal exit, read at the next start. The window comes
 back at its size and place, maximized or fullscreen as it was left; a corrupt file is ignored
-and replaced; a killed client writes nothing."""
+and replaced, an absurd record does not end the client; a killed client writes nothing."""
 import ctypes
 import json
 import os
@@ -195,3 +195,23 @@ class WindowState(ClientCase):
                     self.assertEqual(self.read_state(), existing)
                 else:
                     self.assertFalse(os.path.exists(self.state_path()))
+
+    def test_an_absurd_but_well_formed_record_does_not_end_the_client(self):
+        self.site.start("down")
+        cases = [
+            [65536, 65536, 0, 0, 0, 0, False, True, True, False],
+            [4294967295, 4294967295, -2147483648, -2147483648, 0, 0, False, True, True, False],
+            [70000, 100, 100, 100, -2147483648, 2147483647, True, True, False, False],
+            [1, 1, 1919, 1199, 0, 0, False, True, True, False],
+        ]
+        for values in cases:
+            with self.subTest(values=values):
+                profile = self.new_profile()
+                self.profile = profile
+                self.write_state(record_text("main", dict(zip(FIELDS, values))))
+                c = self.launch(profile)
+                c.window()
+                time.sleep(1.0)
+                self.assertIsNone(c.proc.poll(), f"the client ended:\n{c.log_text()}")
+                # Closed normally, it writes a well-formed file.
+                self.close_and_read(c)
