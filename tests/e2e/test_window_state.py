@@ -46,7 +46,9 @@ class WindowState(ClientCase):
 
     def close_and_read(self, client):
         client.close()
-        self.assertEqual(client.wait_exit(20), 0, "closing the window ends the process with 0")
+        # Generous: on a loaded machine the engine's processes can take long to end.
+        self.assertEqual(client.wait_exit(45), 0,
+                         f"closing the window ends the process with 0:\n{client.log_text()}")
         text = self.read_state()
         # Exact layout: the members in record order, two-space indents, no final line break.
         data = json.loads(text, object_pairs_hook=list)
