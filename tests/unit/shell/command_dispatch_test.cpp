@@ -91,7 +91,10 @@ struct Fixture {
                               "plugin:app|register_listener", "plugin:app|exit_now",
                               "plugin:window|is_fullscreen", "plugin:window|inner_size",
                               "plugin:window|outer_position", "plugin:window|is_maximized",
-                              "plugin:window|current_monitor", "plugin:window|title"});
+                              "plugin:window|current_monitor", "plugin:window|title",
+                              "plugin:webview|get_all_webviews", "plugin:webview|webview_size",
+                              "plugin:webview|webview_position",
+                              "plugin:webview|internal_toggle_devtools"});
     auto app = umbra::build_app({}, program_dispatcher, nullptr, std::move(context),
                                 std::make_unique<StubBackend>());
     EXPECT_TRUE(app.has_value());
@@ -186,6 +189,12 @@ TEST(CommandDispatch, AdmittedCallsReachTheirOwnerAndAreAnsweredOnce) {
        R"({"name":null,"position":{"x":0,"y":0},"scaleFactor":1.0,"size":{"height":1200,"width":1920}})"},
       {"plugin:window|title", "{}", "error: the window's title is not known"},
       {"plugin:window|is_fullscreen", R"({"label":"nowhere"})", "error: window not found"},
+      {"plugin:webview|get_all_webviews", "{}",
+       R"([{"label":"main","windowLabel":"main"},{"label":"other","windowLabel":"other"}])"},
+      {"plugin:webview|webview_size", "{}", R"({"height":900,"width":1600})"},
+      {"plugin:webview|webview_position", "{}", R"({"x":0,"y":0})"},
+      {"plugin:webview|internal_toggle_devtools", "{}",
+       "error: developer tools are not available in this shell"},
       {"plugin:window|is_fullscreen", R"({"label":7})", "error: the window label must be text"},
   };
   for (const Case& c : cases) {

@@ -17,9 +17,10 @@ struct OwnerEntry {
   CommandOwner run;
 };
 // The owners this shell builds. The others of the grant's vocabulary (event, image,
-// menu, path, resources, tray, webview) are not registered: their calls are answered
+// menu, path, resources, tray) are not registered: their calls are answered
 // "plugin {} not found".
-constexpr std::array<OwnerEntry, 2> kOwners = {{{"app", run_app_owner}, {"window", run_window_owner}}};
+constexpr std::array<OwnerEntry, 3> kOwners = {
+    {{"app", run_app_owner}, {"webview", run_webview_owner}, {"window", run_window_owner}}};
 
 }  // namespace
 

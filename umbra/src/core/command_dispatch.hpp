@@ -42,6 +42,7 @@ void dispatch_call(const CommandDispatcher& dispatcher, CommandCall& call);
 using CommandOwner = bool (*)(CommandCall& call, std::string_view command);
 CommandOwner find_command_owner(std::string_view owner);
 bool run_app_owner(CommandCall& call, std::string_view command);
+bool run_webview_owner(CommandCall& call, std::string_view command);
 bool run_window_owner(CommandCall& call, std::string_view command);
 
 }  // namespace umbra
