@@ -62,6 +62,10 @@ bool program_dispatcher(umbra::CommandCall& call) {
                                 {"window", call.webview_label}});
   } else if (name == "throw") {
     throw std::runtime_error("no luck");
+  } else if (name == "read_url") {
+    auto url = call.string_arg("url");
+    if (url) call.resolve(*url);
+    else call.reject(url.error().message);
   } else if (name == "silent") {
   } else if (name == "twice") {
     call.resolve(1);
@@ -85,7 +89,7 @@ struct Fixture {
     context.product.name = "Zintu";
     context.product.version = *umbra::Version::parse("2.0.0-rc.1");
     context.config.identifier = "gg.zintu.client";
-    context.grant = grant_of({"take_this", "throw", "silent", "twice", "late_decline", "unknown",
+    context.grant = grant_of({"take_this", "read_url", "throw", "silent", "twice", "late_decline", "unknown",
                               "plugin:tray|set_icon", "plugin:nobar", "plugin:app|version",
                               "plugin:app|name", "plugin:app|identifier", "plugin:app|bundle_type",
                               "plugin:app|register_listener", "plugin:app|exit_now",
@@ -211,6 +215,31 @@ TEST(CommandDispatch, AdmittedCallsReachTheirOwnerAndAreAnsweredOnce) {
   const auto unread = f.call("take_this", "{}", "https://zintu.gg", nullptr, /*read_fails=*/true);
   EXPECT_EQ(text_of(unread.replies.at(0)),
             "error: cannot read the arguments of command take_this: stream closed");
+}
+
+// An argument nested tens of thousands of levels deep is refused with the malformed-
+// arguments answer before any command reads it; a command that reads an argument at the
+// deepest accepted nesting copies it safely.
+TEST(CommandDispatch, ArgumentsNestedTooDeeplyAreRefusedBeforeTheCommandRuns) {
+  Fixture f;
+  const auto deep_url = [](std::size_t depth) {
+    return "{\"url\":" + std::string(depth, '[') + "\"x\"" + std::string(depth, ']') + "}";
+  };
+  struct Case {
+    std::string body, reply;
+  };
+  const std::vector<Case> cases = {
+      {deep_url(127), "error: invalid args `url` for command `read_url`: type must be string, but is array"},
+      {deep_url(128), "error: invalid arguments for command read_url: the arguments are nested more than 128 deep"},
+      {deep_url(70'000), "error: invalid arguments for command read_url: the arguments are nested more than 128 deep"},
+      {R"({"url":"https://zintu.gg/"})", R"("https://zintu.gg/")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    const auto out = f.call("read_url", c.body);
+    ASSERT_EQ(out.replies.size(), 1u);
+    EXPECT_EQ(text_of(out.replies[0]), c.reply);
+  }
 }
 
 TEST(CommandDispatch, ABrowserOfNoWindowIsRefused) {

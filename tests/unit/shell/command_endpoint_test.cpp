@@ -122,6 +122,56 @@ TEST(CallPayload, BytesStayBytesAndTextMustBeJson) {
   EXPECT_FALSE(umbra::read_call_payload("text/plain", bytes("\xFF")));
 }
 
+// Arguments nested deeper than any call needs are refused before they become a value:
+// a copy of a value 70,000 levels deep would overflow the stack.
+TEST(CallPayload, NestingBeyondTheLimitIsRefusedAndNeverParsed) {
+  const auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += "0";
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const auto mixed = [](std::size_t pairs) {
+    std::string text;
+    for (std::size_t i = 0; i < pairs; ++i) text += "[{\"a\":";
+    text += "0";
+    for (std::size_t i = 0; i < pairs; ++i) text += "}]";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the limit", nested(128, "[", "]"), true},
+      {"arrays one over", nested(129, "[", "]"), false},
+      {"objects at the limit", nested(127, "{\"a\":", "}").insert(0, "{\"url\":") + "}", true},
+      {"objects one over", nested(128, "{\"a\":", "}").insert(0, "{\"url\":") + "}", false},
+      {"arrays 70,000 deep", nested(70'000, "[", "]"), false},
+      {"objects 70,000 deep", "{\"url\":" + nested(70'000, "{\"a\":", "}") + "}", false},
+      {"arrays and objects 70,000 deep", "{\"url\":" + mixed(35'000) + "}", false},
+      {"unclosed, 70,000 deep", std::string(70'000, '['), false},
+      {"brackets inside strings do not count",
+       "{\"url\":\"" + std::string(1'000, '[') + "\\\"" + std::string(1'000, '{') + "\"}", true},
+      {"a NUL after the object", std::string("{\"url\":\"x\"}\0{\"more\"", 19), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto payload = umbra::read_call_payload("application/json",
+                                            std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+    EXPECT_EQ(payload.has_value(), c.accepted);
+    if (payload) {
+      // What is accepted can be copied and written out.
+      const nlohmann::json copy = std::get<nlohmann::json>(*payload);
+      EXPECT_EQ(copy.dump().size() <= c.text.size(), true);
+    } else if (c.text.find('\0') == std::string::npos) {
+      EXPECT_EQ(payload.error().message, "the arguments are nested more than 128 deep");
+    }
+  }
+}
+
 TEST(CallAnswer, RepliesAreCompactJsonAndRejectionsPlainText) {
   const auto ok = umbra::call_answer(nlohmann::json{{"version", "2.0.0"}, {"runtime", "umbra"}});
   EXPECT_EQ(ok.status, 200u);

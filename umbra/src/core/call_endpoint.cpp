@@ -2,6 +2,7 @@
 #include "core/call_endpoint.hpp"
 
 #include "core/call_key.hpp"
+#include "core/json_text.hpp"
 #include "umbra/url.hpp"
 #include "url/utf8.hpp"
 
@@ -67,6 +68,13 @@ Result<CallPayload> read_call_payload(std::string_view content_type,
     return CallPayload{std::move(body)};
   }
   if (body.empty()) return CallPayload{nlohmann::json::object()};
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  switch (check_json_text(text)) {
+    case JsonTextProblem::None: break;
+    case JsonTextProblem::NulByte: return fail("the arguments are not JSON");
+    case JsonTextProblem::TooDeep:
+      return fail("the arguments are nested more than " + std::to_string(kMaxJsonNesting) + " deep");
+  }
   auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return fail("the arguments are not JSON");
   return CallPayload{std::move(json)};

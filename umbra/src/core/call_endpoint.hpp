@@ -46,7 +46,8 @@ Result<std::string> admit_call_request(const CallRequestFacts& request,
 
 // The arguments of an admitted call: raw bytes when the page sent bytes
 // ("application/octet-stream"), otherwise one JSON value (an empty body is an empty
-// object). Text that is not JSON is an error.
+// object). Text that is not JSON, or whose arrays and objects nest more than
+// kMaxJsonNesting deep, is an error.
 Result<CallPayload> read_call_payload(std::string_view content_type,
                                       std::vector<std::uint8_t> body);
 
