@@ -2,6 +2,9 @@
 // its moves, resizes and close, and the plugin's load and save around them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +175,54 @@ TEST(WindowStateReader, RejectsTheWholeFileOnAnyBadRecord) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(ws::parse_state_file(text));
   }
+}
+
+// The reader holds the file to what the writer makes: one value per label, nothing but
+// whitespace after the object, and no nesting deeper than a file of ours could need.
+TEST(WindowStateReader, RefusesRepeatedLabelsTrailingBytesAndDeepNesting) {
+  const std::string good = "[1,2,3,4,5,6,false,true,true,false]";
+  const auto with_extra = [&](std::size_t depth) {
+    // The extra member sits inside the top-level object and the record: depth + 2 levels.
+    return main_record(R"({"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,)"
+                       R"("maximized":false,"visible":true,"decorated":true,"fullscreen":false,"extra":)" +
+                       std::string(depth, '[') + std::string(depth, ']') + "}");
+  };
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"label twice", R"({"main": )" + good + R"(, "main": )" + good + "}"},
+      {"label twice, once escaped", R"({"main": )" + good + R"(, "ma\u0069n": )" + good + "}"},
+      {"NUL after the object", main_record(good) + std::string("\0", 1)},
+      {"NUL and more after the object", main_record(good) + std::string("\0 x", 3)},
+      {"NUL and whitespace after the object", main_record(good) + std::string("\0\n  ", 4)},
+      {"extra member one level too deep", with_extra(127)},
+      {"arrays 70,000 deep", std::string(70'000, '[') + std::string(70'000, ']')},
+      {"objects 70,000 deep", [] {
+         std::string text;
+         for (int i = 0; i < 70'000; ++i) text += R"({"main":)";
+         return text + "0" + std::string(70'000, '}');
+       }()},
+      {"extra member 70,000 deep, arrays and objects", [&] {
+         std::string text;
+         for (int i = 0; i < 35'000; ++i) text += R"([{"a":)";
+         text += "0";
+         for (int i = 0; i < 35'000; ++i) text += "}]";
+         return main_record(R"({"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,)"
+                            R"("maximized":false,"visible":true,"decorated":true,"fullscreen":false,"extra":)" +
+                            text + "}");
+       }()},
+  };
+  for (const auto& [name, text] : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ws::parse_state_file(text));
+  }
+  // The same labels under other records, and nesting up to the limit, are fine.
+  auto deepest = ws::parse_state_file(with_extra(126));
+  ASSERT_TRUE(deepest) << deepest.error().message;
+  EXPECT_EQ(deepest->at("main"), (WindowSnapshot{1, 2, 3, 4, 5, 6, false, true, true, false}));
+  auto two = ws::parse_state_file(R"({"main": {"main": 1, "width":1,"height":2,"x":3,"y":4,"prev_x":5,)"
+                                  R"("prev_y":6,"maximized":false,"visible":true,"decorated":true,)"
+                                  R"("fullscreen":false}, "other": )" + good + "}");
+  ASSERT_TRUE(two) << two.error().message;
+  EXPECT_EQ(two->size(), 2u);
 }
 
 // ---- writer ----
@@ -517,6 +568,57 @@ TEST_F(WindowStateFiles, MissingOrOversizedFilesAreNotRead) {
   EXPECT_FALSE(ws::read_state_file(folder_));
   write(folder_ / "big.json", "{" + std::string(17u << 20, ' ') + "}");
   EXPECT_FALSE(ws::read_state_file(folder_ / "big.json"));
+}
+
+// A file that cannot be read, or never ends, is a damaged file: an error, never a throw,
+// a hang or a read without end.
+TEST_F(WindowStateFiles, UnreadableOrEndlessFilesAreDamagedFiles) {
+  const auto file = folder_ / ".window-state.json";
+  std::filesystem::create_directories(folder_);
+  const auto replace_with = [&](auto make) {
+    std::filesystem::remove(file);
+    make();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      // Reading this fails with EIO, as a failing disk or network home would.
+      {"read error", [&] { std::filesystem::create_symlink("/proc/self/mem", file); }},
+      {"endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a gigabyte, sparse", [&] {
+         write(file, "{");
+         std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+       }},
+      {"a pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a folder", [&] { std::filesystem::create_directory(file); }},
+      {"a link to nowhere", [&] { std::filesystem::create_symlink(folder_ / "nowhere", file); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replace_with(c.make);
+    Result<ws::StateMap> read = umbra::fail("not read");
+    EXPECT_NO_THROW(read = ws::read_state_file(file));
+    EXPECT_FALSE(read);
+    std::filesystem::remove_all(file);
+  }
+}
+
+// A save that was cut off leaves its temporary file behind; the next save removes it,
+// and leaves every other file of the folder alone.
+TEST_F(WindowStateFiles, ASaveRemovesTheTemporaryFilesOfInterruptedSaves) {
+  const auto file = folder_ / ".window-state.json";
+  write(folder_ / ".window-state.json.3f9a0c1d77e2b4a5.tmp", R"({"main": [1,2)");
+  write(folder_ / ".window-state.json.new.tmp", "{");
+  write(folder_ / ".window-state.json.bak", "kept");
+  write(folder_ / "other.json.3f9a.tmp", "kept");
+  ASSERT_TRUE(ws::write_state_file(file, {{"main", kFullRecord}}));
+  auto left = folder_listing();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".window-state.json", ".window-state.json.bak",
+                                            "other.json.3f9a.tmp"}));
+  EXPECT_EQ(read(file), ws::format_state_file({{"main", kFullRecord}}));
 }
 
 TEST_F(WindowStateFiles, PluginLoadsRestoresFollowsAndSaves) {

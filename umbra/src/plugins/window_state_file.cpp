@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/durable_files.hpp"
+#include "core/json_text.hpp"
 #include "umbra/plugins/window_state.hpp"
 
 namespace umbra::window_state {
@@ -24,8 +26,8 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 10> kFields = {
     "width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"};
 
-// A state file larger than this is not one of ours.
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+// A state file larger than this is not one of ours: a record takes about 250 bytes.
+constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 
 int field_index(std::string_view name) {
   for (std::size_t i = 0; i < kFields.size(); ++i) {
@@ -105,15 +107,23 @@ Result<WindowSnapshot> read_record(const json& value) {
 }  // namespace
 
 Result<StateMap> parse_state_file(std::string_view text) {
-  // The parsed object keeps one value per name, so a record that names a field twice is
-  // caught while parsing: the open containers are followed and the field names of each
-  // record (an object directly inside the top-level object) are counted.
+  switch (check_json_text(text)) {
+    case JsonTextProblem::None: break;
+    case JsonTextProblem::NulByte: return fail("the state file holds a NUL byte");
+    case JsonTextProblem::TooDeep: return fail("the state file is nested too deeply");
+  }
+  // The parsed object keeps one value per name, so a label or a record's field that
+  // appears twice is caught while parsing: the open containers are followed, and the
+  // labels (names of the top-level object) and the field names of each record (an
+  // object directly inside it) are counted.
   struct Open {
     bool object;
     std::set<std::string, std::less<>> fields;
   };
   std::vector<Open> open;
+  std::set<std::string, std::less<>> labels;
   bool repeated = false;
+  bool repeated_label = false;
   auto watch = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start: open.push_back({true, {}}); break;
@@ -123,6 +133,10 @@ Result<StateMap> parse_state_file(std::string_view text) {
         if (!open.empty()) open.pop_back();
         break;
       case json::parse_event_t::key:
+        if (open.size() == 1 && open[0].object && parsed.is_string() &&
+            !labels.insert(parsed.get_ref<const std::string&>()).second) {
+          repeated_label = true;
+        }
         if (open.size() == 2 && open[0].object && open[1].object && parsed.is_string()) {
           const auto& name = parsed.get_ref<const std::string&>();
           if (field_index(name) >= 0 && !open[1].fields.insert(name).second) repeated = true;
@@ -135,6 +149,7 @@ Result<StateMap> parse_state_file(std::string_view text) {
   const json document = json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
   if (document.is_discarded()) return fail("the state file is not JSON");
   if (repeated) return fail("a record names a field twice");
+  if (repeated_label) return fail("a window label appears twice");
   if (!document.is_object()) return fail("the state file must hold an object");
   StateMap states;
   for (const auto& [label, value] : document.items()) {
@@ -167,16 +182,66 @@ std::string format_state_file(const StateMap& states) {
 }
 
 Result<StateMap> read_state_file(const std::filesystem::path& file) {
+  // Only a plain file is read: a device never ends and a pipe may never answer.
   std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (error) return fail("cannot read " + file.string() + ": " + error.message());
+  if (!std::filesystem::is_regular_file(status)) return fail(file.string() + " is not a plain file");
   const auto size = std::filesystem::file_size(file, error);
   if (error) return fail("cannot read " + file.string() + ": " + error.message());
   if (size > kMaxFileBytes) return fail("the state file is too large");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("cannot open " + file.string());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("cannot read " + file.string());
+  // Read in pieces, never more than the limit, whatever the size said: a file may grow,
+  // or report no size at all. A read error ends up as the stream's bad state (the
+  // stream's read does not throw), so a failing disk is a damaged file, not a crash.
+  std::string text;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot open " + file.string());
+    std::array<char, 16 * 1024> piece;
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kMaxFileBytes) return fail("the state file is too large");
+    }
+    if (in.bad()) return fail("cannot read " + file.string());
+  } catch (const std::exception& failure) {
+    return fail("cannot read " + file.string() + ": " + failure.what());
+  }
   return parse_state_file(text);
 }
+
+namespace {
+
+// A temporary file of an earlier save of `file` that did not finish: the file's name,
+// a dot, a name of letters and digits, and ".tmp".
+bool temporary_of(const std::string& name, const std::string& file_name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() <= file_name.size() + 1 + kSuffix.size() || !name.starts_with(file_name) ||
+      name[file_name.size()] != '.' || !name.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view middle = std::string_view(name).substr(
+      file_name.size() + 1, name.size() - file_name.size() - 1 - kSuffix.size());
+  for (char c : middle) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+// Removes what interrupted saves left behind; what cannot be removed stays.
+void remove_leftover_temporaries(const std::filesystem::path& folder, const std::string& file_name) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  if (error) return;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return;
+    if (!temporary_of(it->path().filename().string(), file_name)) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
 
 Result<void> write_state_file(const std::filesystem::path& file, const StateMap& states) {
   std::error_code error;
@@ -185,8 +250,13 @@ Result<void> write_state_file(const std::filesystem::path& file, const StateMap&
     std::filesystem::create_directories(folder, error);
     if (error) return fail("cannot create " + folder.string() + ": " + error.message());
   }
-  // The new contents go to a file of their own in the same folder, which then takes the
-  // old file's place in one rename: the old contents stay whole until the new ones are.
+  // A save that was cut off (the program killed, the machine off) left its temporary
+  // file behind.
+  remove_leftover_temporaries(folder, file.filename().string());
+  // The new contents go to a file of their own in the same folder and are flushed to
+  // disk; only then does that file take the old file's place in one rename, and the
+  // folder is flushed so that the rename itself lasts. The old contents stay whole until
+  // the new ones are.
   std::ostringstream suffix;
   try {
     std::random_device random;
@@ -197,15 +267,9 @@ Result<void> write_state_file(const std::filesystem::path& file, const StateMap&
   std::filesystem::path temporary = file;
   temporary += "." + suffix.str() + ".tmp";
   const std::string text = format_state_file(states);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + temporary.string());
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return fail("cannot write " + temporary.string());
-    }
+  if (auto written = write_file_flushed(temporary, text); !written) {
+    std::filesystem::remove(temporary, error);
+    return written;
   }
   std::filesystem::rename(temporary, file, error);
   if (error) {
@@ -213,6 +277,8 @@ Result<void> write_state_file(const std::filesystem::path& file, const StateMap&
     std::filesystem::remove(temporary, ignored);
     return fail("cannot replace " + file.string() + ": " + error.message());
   }
+  // The file is in place; a folder that cannot be flushed changes nothing about that.
+  (void)flush_folder(folder.empty() ? std::filesystem::path(".") : folder);
   return {};
 }
 
