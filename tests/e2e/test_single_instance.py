@@ -124,6 +124,61 @@ class SingleInstance(ClientCase):
             s.close()
         self.assertIsNone(first.proc.poll())
 
+    def test_a_later_start_is_served_behind_a_full_house_of_idle_connections(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
+        # More idle connections than the running copy reads at once, all held open.
+        idle = []
+        for _ in range(24):
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.connect(path)
+            idle.append(s)
+        self.addCleanup(lambda: [s.close() for s in idle])
+        # The later start waits its turn instead of being cut off: its message is taken.
+        self.assertEqual(self.later_start(), 0)
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10),
+                        f"the window stayed minimized: {self.wm_state(first)}")
+        self.assertTrue(wait_until(lambda: self.active_window(first) == first.wid, 10),
+                        f"the window was not focused (active: {self.active_window(first)})")
+        self.assertIsNone(first.proc.poll())
+
+    def test_a_message_of_separators_is_refused_or_taken_within_bounded_memory(self):
+        self.site.start("down")
+        first = self.launch()
+        first.window()
+        path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
+        status = f"/proc/{first.proc.pid}/status"
+
+        def peak_kib():
+            with open(status) as f:
+                return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+
+        def send(payload):
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                s.settimeout(20)
+                s.connect(path)
+                try:
+                    s.sendall(struct.pack("<II", 1543, len(payload)) + payload)
+                    return s.recv(1)
+                except (BrokenPipeError, ConnectionResetError):
+                    return b""
+
+        # 4 MiB of separators is more than any start's message: refused.
+        self.assertEqual(send(b"\0" * (4 << 20)), b"")
+        # The largest message taken, all separators, is decoded within bounded memory:
+        # the peak of the running copy's memory (reset first) grows by less than 64 MiB.
+        with open(f"/proc/{first.proc.pid}/clear_refs", "w") as f:
+            f.write("5")
+        before = peak_kib()
+        self.assertEqual(send(b"\0" * (1 << 20)), b"\x01")
+        growth_mib = (peak_kib() - before) / 1024
+        self.assertLess(growth_mib, 64, f"the peak memory grew by {growth_mib:.0f} MiB")
+        self.assertIsNone(first.proc.poll())
+
     def test_a_message_from_another_user_is_refused(self):
         self.site.start("down")
         first = self.launch()

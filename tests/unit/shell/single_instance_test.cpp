@@ -2,6 +2,8 @@
 // framing, a later copy's search for the first one and the plugin's two roles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,24 @@ TEST(SingleInstanceFrame, ReaderRefusesAPayloadAboveItsLimitFromTheHeaderAlone) 
   EXPECT_EQ(over.feed("abcd"), si::FrameReader::Status::TooLarge);
 }
 
-// A platform that records what the plugin asks of it.
+// An idle connection holds no more than the bytes that came, whatever length its header
+// announced; the largest message taken, all separators, decodes to its million pieces.
+TEST(SingleInstanceFrame, ReaderHoldsOnlyWhatArrivedAndTheLargestMessageDecodes) {
+  si::FrameReader reader(si::kMaxPayload);
+  EXPECT_EQ(reader.feed(si::encode_frame(si::kCurrentForm, std::string(si::kMaxPayload, '\0')).substr(0, 12)),
+            si::FrameReader::Status::NeedMore);
+  EXPECT_LT(reader.payload().capacity(), 64u * 1024);
+
+  const auto message = si::decode_message(si::kCurrentForm, std::string(si::kMaxPayload, '\0'));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->cwd, "");
+  EXPECT_EQ(message->args.size(), si::kMaxPayload);
+  EXPECT_EQ(message->args.capacity(), si::kMaxPayload);  // made once, at its length
+  EXPECT_EQ(message->args.back(), "");
+}
+
+// A platform that records what the plugin asks of it. Its clock moves only with the
+// pauses and with the sends, each of which takes `send_takes` of the time it is given.
 struct FakePlatform final : si::Platform {
   struct Sent {
     std::uint32_t kind;
@@ -119,8 +138,10 @@ struct FakePlatform final : si::Platform {
   };
   struct Peer final : si::Peer {
     explicit Peer(FakePlatform& p) : platform(p) {}
-    void send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
+    Outcome send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
       platform.sent.push_back({kind, std::string(payload), timeout});
+      platform.clock += std::min(timeout, platform.send_takes);
+      return platform.sent.size() >= platform.taken_on_send ? Outcome::Taken : Outcome::NotTaken;
     }
     FakePlatform& platform;
   };
@@ -138,13 +159,21 @@ struct FakePlatform final : si::Platform {
     ++finds;
     return finds >= found_on_try ? std::make_unique<Peer>(*this) : nullptr;
   }
-  void pause(std::chrono::milliseconds d) override { pauses.push_back(d); }
+  void pause(std::chrono::milliseconds d) override {
+    pauses.push_back(d);
+    clock += d;
+  }
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::time_point(clock); }
   std::string current_directory() override { return "/work"; }
-  std::vector<std::string> arguments() override { return {"/bin/z", "--flag"}; }
+  std::vector<std::string> arguments() override { return args; }
   void end_process() override { ++ended; }
 
   bool lock_free = true;
   int found_on_try = 1'000;  // never
+  std::size_t taken_on_send = 1;
+  std::chrono::milliseconds send_takes{0};
+  std::chrono::milliseconds clock{1'000'000};
+  std::vector<std::string> args = {"/bin/z", "--flag"};
   std::string lock_name, listened;
   si::MessageHandler handler;
   int finds = 0, ended = 0;
@@ -171,6 +200,44 @@ TEST(SingleInstanceHandOver, SendsTheCurrentFormOnceFoundAndWaitsAtMostTenSecond
     EXPECT_EQ(platform.sent[0].kind, si::kCurrentForm);
     EXPECT_EQ(platform.sent[0].payload, "/work\0/bin/z\0--flag"s);
     EXPECT_EQ(platform.sent[0].timeout, std::chrono::milliseconds(10'000));
+  }
+}
+
+// A message the first copy did not take (it closed the connection first: it was busy or
+// ending) is sent again until it is taken, within the ten seconds of the first send.
+TEST(SingleInstanceHandOver, SendsAgainUntilTakenWithinTenSeconds) {
+  using std::chrono::milliseconds;
+  {
+    FakePlatform platform;
+    platform.found_on_try = 1;
+    platform.taken_on_send = 3;
+    platform.send_takes = milliseconds(100);
+    EXPECT_TRUE(si::hand_over(platform, si::names_for("id")));
+    ASSERT_EQ(platform.sent.size(), 3u);
+    EXPECT_EQ(platform.sent[1].payload, platform.sent[0].payload);
+    // Each send has what is left of the ten seconds; a pause before each new find.
+    EXPECT_EQ(platform.sent[0].timeout, milliseconds(10'000));
+    EXPECT_EQ(platform.sent[1].timeout, milliseconds(10'000 - 125));
+    EXPECT_EQ(platform.sent[2].timeout, milliseconds(10'000 - 250));
+    EXPECT_EQ(platform.finds, 3);
+  }
+  {
+    // Never taken: it ends at the deadline, and says so.
+    FakePlatform platform;
+    platform.found_on_try = 1;
+    platform.taken_on_send = 1'000'000;
+    platform.send_takes = milliseconds(1'000);
+    EXPECT_FALSE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_GT(platform.sent.size(), 5u);
+    EXPECT_LE(platform.clock - milliseconds(1'000'000), milliseconds(10'000 + 25));
+  }
+  {
+    // A message the first copy would refuse as too large is not sent at all.
+    FakePlatform platform;
+    platform.found_on_try = 1;
+    platform.args = {"/bin/z", std::string(si::kMaxPayload, 'a')};
+    EXPECT_FALSE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_TRUE(platform.sent.empty());
   }
 }
 

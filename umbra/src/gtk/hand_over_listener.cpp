@@ -63,7 +63,13 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::open(
 HandOverListener::HandOverListener(std::string path, UniqueFd socket,
                                    single_instance::MessageHandler handler)
     : path_(std::move(path)), socket_(std::move(socket)), handler_(std::move(handler)) {
-  accept_source_ = g_unix_fd_add(socket_.get(), G_IO_IN, &HandOverListener::on_accept, this);
+  start_accepting();
+}
+
+void HandOverListener::start_accepting() {
+  if (!accept_source_) {
+    accept_source_ = g_unix_fd_add(socket_.get(), G_IO_IN, &HandOverListener::on_accept, this);
+  }
 }
 
 HandOverListener::~HandOverListener() {
@@ -74,14 +80,18 @@ HandOverListener::~HandOverListener() {
 }
 
 gboolean HandOverListener::on_accept(gint, GIOCondition, gpointer self) {
-  static_cast<HandOverListener*>(self)->accept_all();
-  return G_SOURCE_CONTINUE;
+  auto* listener = static_cast<HandOverListener*>(self);
+  if (listener->accept_all()) return G_SOURCE_CONTINUE;
+  // Full: the rest wait in the queue until drop() makes room and accepting starts again.
+  listener->accept_source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
-void HandOverListener::accept_all() {
+bool HandOverListener::accept_all() {
   for (;;) {
+    if (connections_.size() >= kHandOverMaxConnections) return false;
     UniqueFd fd(::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd) return;  // EAGAIN: nothing more waiting; other errors: try on the next wake-up
+    if (!fd) return true;  // EAGAIN: nothing more waiting; other errors: try on the next wake-up
     // Only this user's own programs may hand over.
     ucred peer{};
     socklen_t size = sizeof(peer);
@@ -89,7 +99,6 @@ void HandOverListener::accept_all() {
         peer.uid != ::getuid()) {
       continue;
     }
-    if (connections_.size() >= kHandOverMaxConnections) continue;
     auto connection = std::make_unique<Connection>();
     connection->owner = this;
     connection->fd = std::move(fd);
@@ -112,7 +121,10 @@ gboolean HandOverListener::on_readable(gint, GIOCondition, gpointer data) {
   auto* connection = static_cast<Connection*>(data);
   HandOverListener* owner = connection->owner;
   std::array<char, 64 * 1024> buffer;
-  for (;;) {
+  for (std::size_t read = 0;; read += buffer.size()) {
+    // A long message is read over several turns of the loop, so that the window keeps
+    // answering meanwhile.
+    if (read >= kHandOverReadPerTurn) return G_SOURCE_CONTINUE;
     const ssize_t got = ::recv(connection->fd.get(), buffer.data(), buffer.size(), 0);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
@@ -124,7 +136,7 @@ gboolean HandOverListener::on_readable(gint, GIOCondition, gpointer data) {
       if (connection->timeout_source) g_source_remove(std::exchange(connection->timeout_source, 0));
       g_source_remove(std::exchange(connection->read_source, 0));
       const std::uint32_t kind = connection->reader.kind();
-      const std::string payload = connection->reader.payload();
+      const std::string payload = connection->reader.take_payload();
       UniqueFd fd = std::move(connection->fd);
       owner->drop(connection);
       if (owner->handler_) owner->handler_(kind, payload);
@@ -140,6 +152,8 @@ gboolean HandOverListener::on_readable(gint, GIOCondition, gpointer data) {
 
 void HandOverListener::drop(Connection* connection) {
   std::erase_if(connections_, [&](const auto& held) { return held.get() == connection; });
+  // A place is free: the connections waiting in the queue are accepted again.
+  start_accepting();
 }
 
 }  // namespace umbra::gtk

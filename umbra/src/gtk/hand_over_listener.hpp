@@ -2,7 +2,10 @@
 // The first copy's end of the single-instance hand-over: a Unix-domain stream socket,
 // served on the GLib main loop. Each connection from the same user carries one framed
 // message; it is read without blocking, within a size and a time limit, passed to the
-// handler and acknowledged with one byte.
+// handler and acknowledged with one byte. At most kHandOverMaxConnections are read at a
+// time; further ones wait, unread, in the socket's queue until a place is free, so a
+// later copy behind idle connections is served late (within the read time-out) but
+// never cut off.
 #include <glib.h>
 
 #include <chrono>
@@ -18,10 +21,12 @@ namespace umbra::gtk {
 
 // Limits on what a later copy may send: a message larger than this is dropped, a
 // connection that has not delivered its message in this time is closed.
-inline constexpr std::size_t kHandOverMaxPayload = 4 * 1024 * 1024;
+inline constexpr std::size_t kHandOverMaxPayload = single_instance::kMaxPayload;
 inline constexpr std::chrono::milliseconds kHandOverReadTimeout{2'000};
-// Connections read at the same time; more are closed at once.
+// Connections read at the same time; more wait in the socket's queue.
 inline constexpr std::size_t kHandOverMaxConnections = 16;
+// What one wake-up of a connection reads at most before the loop turns to other events.
+inline constexpr std::size_t kHandOverReadPerTurn = 256 * 1024;
 // The acknowledgement byte.
 inline constexpr char kHandOverAck = 1;
 
@@ -42,8 +47,10 @@ class HandOverListener {
   static gboolean on_accept(gint fd, GIOCondition condition, gpointer self);
   static gboolean on_readable(gint fd, GIOCondition condition, gpointer connection);
   static gboolean on_timeout(gpointer connection);
-  void accept_all();
+  // Accepts what waits while there is room; false when the room is full.
+  bool accept_all();
   void drop(Connection* connection);
+  void start_accepting();
 
   std::string path_;
   UniqueFd socket_;

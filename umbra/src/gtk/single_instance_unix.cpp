@@ -84,7 +84,7 @@ class SocketPeer final : public single_instance::Peer {
  public:
   explicit SocketPeer(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  void send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
+  Outcome send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
     const auto deadline = Clock::now() + timeout;
     const std::string frame = single_instance::encode_frame(kind, payload);
     std::size_t sent = 0;
@@ -95,18 +95,21 @@ class SocketPeer final : public single_instance::Peer {
       } else if (wrote < 0 && errno == EINTR) {
         continue;
       } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!wait_for(fd_.get(), POLLOUT, deadline)) return;
+        if (!wait_for(fd_.get(), POLLOUT, deadline)) return Outcome::NotTaken;
       } else {
-        return;
+        return Outcome::NotTaken;
       }
     }
-    // The acknowledgement (or the first copy closing) ends the wait; either way we leave.
+    // The first copy acknowledges a message once it has handled it; a connection that
+    // ends without the acknowledgement was cut off before the message was read. The
+    // message waits in the socket's queue while the first copy is busy with others.
     while (wait_for(fd_.get(), POLLIN, deadline)) {
       char ack = 0;
       const ssize_t got = ::recv(fd_.get(), &ack, 1, 0);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return;
+      return got == 1 && ack == kHandOverAck ? Outcome::Taken : Outcome::NotTaken;
     }
+    return Outcome::NotTaken;
   }
 
  private:

@@ -34,34 +34,46 @@ std::optional<HandOver> decode_message(std::uint32_t kind, std::string_view byte
   } else if (kind != kCurrentForm) {
     return std::nullopt;
   }
+  // The pieces go straight into their places, the arguments' list made once at its
+  // final length: no list of pieces besides it.
   const std::string text = url::to_valid_utf8(bytes);
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) {
-      pieces.push_back(text.substr(start));
-      break;
-    }
-    pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
+  const std::string_view rest(text);
+  HandOver hand_over;
+  std::size_t end = rest.find(separator);
+  hand_over.cwd.assign(rest.substr(0, end));
+  hand_over.args.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)));
+  while (end != std::string_view::npos) {
+    const std::size_t start = end + 1;
+    end = rest.find(separator, start);
+    hand_over.args.emplace_back(rest.substr(start, end == std::string_view::npos ? end : end - start));
   }
-  HandOver hand_over{{}, std::move(pieces.front())};
-  hand_over.args.assign(std::make_move_iterator(pieces.begin() + 1),
-                        std::make_move_iterator(pieces.end()));
   return hand_over;
 }
 
 bool hand_over(Platform& platform, const Names& names) {
-  for (int attempt = 0; attempt < kFindTries; ++attempt) {
-    if (auto peer = platform.find(names)) {
-      const auto args = platform.arguments();
-      peer->send(kCurrentForm, encode_payload(platform.current_directory(), args), kSendTimeout);
-      return true;
-    }
-    platform.pause(kFindPause);
+  std::unique_ptr<Peer> peer;
+  for (int attempt = 0; attempt < kFindTries && !peer; ++attempt) {
+    peer = platform.find(names);
+    if (!peer) platform.pause(kFindPause);
   }
-  return false;
+  if (!peer) return false;
+  const auto args = platform.arguments();
+  const std::string payload = encode_payload(platform.current_directory(), args);
+  if (payload.size() > kMaxPayload) return false;
+  const auto deadline = platform.now() + kSendTimeout;
+  for (;;) {
+    if (peer) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - platform.now());
+      if (left.count() <= 0) return false;
+      if (peer->send(kCurrentForm, payload, left) == Peer::Outcome::Taken) return true;
+      peer.reset();
+    }
+    // Not taken, or not found again: the first copy may have been ending, or may have
+    // cut the connection off; it has until the deadline to take the message.
+    platform.pause(kFindPause);
+    if (platform.now() >= deadline) return false;
+    peer = platform.find(names);
+  }
 }
 
 namespace {
@@ -97,7 +109,6 @@ FrameReader::Status FrameReader::feed(std::string_view bytes) {
     kind_ = get_u32(header_);
     length_ = get_u32(std::string_view(header_).substr(4));
     if (length_ > max_payload_) return status_ = Status::TooLarge;
-    payload_.reserve(length_);
   }
   payload_.append(bytes.substr(0, length_ - payload_.size()));
   if (payload_.size() == length_) status_ = Status::Complete;

@@ -28,6 +28,12 @@ inline constexpr int kFindTries = 40;
 inline constexpr std::chrono::milliseconds kFindPause{25};
 // How long a later copy waits for the first copy to take its message.
 inline constexpr std::chrono::milliseconds kSendTimeout{10'000};
+// The largest message the first copy takes. A start's message is its working folder and
+// its arguments: a few kilobytes in practice (a whole Windows command line is at most
+// 32,767 characters). Decoding one of this size, even all separators, takes a few
+// milliseconds and some 32 MiB for a million empty arguments; a larger one is refused
+// unread.
+inline constexpr std::size_t kMaxPayload = 1024 * 1024;
 
 struct Names {
   std::string lock;          // held by the first copy for its whole life
@@ -53,9 +59,12 @@ std::optional<HandOver> decode_message(std::uint32_t kind, std::string_view byte
 class Peer {
  public:
   virtual ~Peer() = default;
-  // Sends one message and waits at most `timeout` for it to be taken; the outcome
-  // does not matter to the sender.
-  virtual void send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) = 0;
+  enum class Outcome {
+    Taken,     // the first copy has read the message and handled it
+    NotTaken,  // closed, failed or timed out before the first copy said it took it
+  };
+  // Sends one message and waits at most `timeout` for the first copy to take it.
+  virtual Outcome send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) = 0;
 };
 
 using MessageHandler = std::function<void(std::uint32_t kind, std::string_view bytes)>;
@@ -73,6 +82,7 @@ class Platform {
   // Later copy: the first copy's endpoint, or null when it cannot be found now.
   virtual std::unique_ptr<Peer> find(const Names& names) = 0;
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   // This process's working directory (empty when it cannot be read) and arguments,
   // the program path first.
   virtual std::string current_directory() = 0;
@@ -82,7 +92,10 @@ class Platform {
 };
 
 // A later copy's hand-over: looks for the first copy up to kFindTries times,
-// kFindPause after each miss, and sends it the current form. True when it was sent.
+// kFindPause after each miss, and sends it the current form. A message that was not
+// taken (the first copy closed the connection first) is sent again, kFindPause apart,
+// until kSendTimeout after the first find. True only when the first copy took it; a
+// message above kMaxPayload, which it would refuse, is not sent.
 bool hand_over(Platform& platform, const Names& names);
 
 // The stream form of a message, for platforms that carry it over a byte stream: the
@@ -91,6 +104,7 @@ inline constexpr std::size_t kFrameHeaderSize = 8;
 std::string encode_frame(std::uint32_t kind, std::string_view payload);
 
 // Collects one frame as its bytes arrive; refuses a payload above `max_payload` bytes.
+// It holds only the bytes that arrived, whatever length the header announced.
 class FrameReader {
  public:
   enum class Status { NeedMore, Complete, TooLarge };
@@ -99,6 +113,7 @@ class FrameReader {
   Status feed(std::string_view bytes);
   std::uint32_t kind() const { return kind_; }
   const std::string& payload() const { return payload_; }
+  std::string take_payload() { return std::move(payload_); }
 
  private:
   std::size_t max_payload_;
