@@ -193,6 +193,7 @@ TEST(WindowStateReader, RefusesRepeatedLabelsTrailingBytesAndDeepNesting) {
       {"NUL after the object", main_record(good) + std::string("\0", 1)},
       {"NUL and more after the object", main_record(good) + std::string("\0 x", 3)},
       {"NUL and whitespace after the object", main_record(good) + std::string("\0\n  ", 4)},
+      {"byte-order mark before the object", "\xEF\xBB\xBF" + main_record(good)},
       {"extra member one level too deep", with_extra(127)},
       {"arrays 70,000 deep", std::string(70'000, '[') + std::string(70'000, ']')},
       {"objects 70,000 deep", [] {

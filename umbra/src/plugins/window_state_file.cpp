@@ -112,6 +112,8 @@ Result<StateMap> parse_state_file(std::string_view text) {
     case JsonTextProblem::NulByte: return fail("the state file holds a NUL byte");
     case JsonTextProblem::TooDeep: return fail("the state file is nested too deeply");
   }
+  // The parser would skip a byte-order mark; it is no part of JSON text.
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("the state file starts with a byte-order mark");
   // The parsed object keeps one value per name, so a label or a record's field that
   // appears twice is caught while parsing: the open containers are followed, and the
   // labels (names of the top-level object) and the field names of each record (an
