@@ -329,3 +329,211 @@ class HostCommands(ClientCase):
         r = self.wait_report(kind="load", page="landing", top=True, since=t)
         self.assertEqual(r["href"], "https://zintu.gg/landing")
         self.assertEqual(self.profile.opened(), expected)
+
+
+# ---- the call key and the second road -------------------------------------------------------
+
+# A page of the game site that lies in wait for the call key. In each place it makes a frame
+# whose first, blank document shares its origin (a frame of the site, a blank one, one nested in
+# another, even one that is on its way to another site), plants traps on that document's
+# built-ins (fetch, Request, Headers, JSON, Promise, events, Array and String methods,
+# Function.prototype.call/apply/bind, setters and getters on Object.prototype) before the
+# shell's scripts have run there, and then calls from it. Every string the traps are handed is
+# kept and then tried as the call key in a request of the page's own: a key that opens the call
+# endpoint to the page is named in "key_found". Last, it tampers with its own built-ins and
+# calls again.
+ATTACK_JS = r"""
+(async () => {
+  const R = Reflect, origApply = Reflect.apply, define = Object.defineProperty;
+  const top = window === window.top;
+  const out = { kind: "attack", href: location.href, places: {} };
+  const strings = new Set();
+  const planted = new Set();  // the prototypes that hold the traps: their own names are no catch
+  const hits = {};
+  let busy = false;
+  const collect = (v, depth) => {
+    if (v == null || depth > 5) return;
+    if (typeof v === "string") { strings.add(v); return; }
+    if ((typeof v !== "object" && typeof v !== "function") || planted.has(v)) return;
+    try {
+      if (typeof v.url === "string") strings.add(v.url);
+      const h = v instanceof Headers || (v.constructor && v.constructor.name === "Headers") ? v
+                : (v.headers && typeof v.headers.forEach === "function" ? v.headers : null);
+      if (h) h.forEach((value, name) => { strings.add(name); strings.add(value); });
+    } catch (e) {}
+    let keys = [];
+    try { keys = R.ownKeys(v); } catch (e) {}
+    for (const k of keys.slice(0, 64)) {
+      if (typeof k !== "string") continue;
+      strings.add(k);
+      let d;
+      try { d = R.getOwnPropertyDescriptor(v, k); } catch (e) { continue; }
+      if (d && "value" in d) collect(d.value, depth + 1);
+    }
+  };
+  const record = (tag, args) => {
+    if (busy) return;
+    busy = true;
+    try { hits[tag] = (hits[tag] || 0) + 1; for (const a of args) collect(a, 0); } finally { busy = false; }
+  };
+  const plant = (w, place) => {
+    planted.add(w.Object.prototype);
+    const wrap = (obj, name) => {
+      const orig = obj && obj[name];
+      if (typeof orig !== "function") return;
+      obj[name] = function (...a) { record(place + " " + name, [this, ...a]); return origApply(orig, this, a); };
+    };
+    const wrapCtor = (name) => {
+      const Orig = w[name];
+      if (typeof Orig !== "function") return;
+      w[name] = new Proxy(Orig, {
+        construct(t, a, nt) { record(place + " new " + name, a); return R.construct(t, a, nt); },
+        apply(t, self, a) { record(place + " " + name, a); return origApply(t, self, a); },
+      });
+    };
+    wrap(w, "fetch");
+    wrap(w, "encodeURIComponent");
+    for (const name of ["Request", "Headers", "Promise", "CustomEvent", "Event", "MessageEvent",
+                        "Uint8Array", "Blob", "URL"]) wrapCtor(name);
+    wrap(w.JSON, "stringify"); wrap(w.JSON, "parse");
+    wrap(w.EventTarget.prototype, "dispatchEvent"); wrap(w.EventTarget.prototype, "addEventListener");
+    wrap(w.Promise.prototype, "then");
+    for (const name of ["push", "join", "map", "slice", "concat"]) wrap(w.Array.prototype, name);
+    for (const name of ["concat", "slice", "indexOf", "charAt", "split"]) wrap(w.String.prototype, name);
+    for (const name of ["call", "apply", "bind"]) wrap(w.Function.prototype, name);
+    wrap(w.Object, "freeze"); wrap(w.Object, "defineProperty"); wrap(w.Object, "create");
+    for (const name of ["headers", "body", "method", "mode", "credentials", "cache", "signal",
+                        "Umbra-Call-Key", "Content-Type", "detail", "cancelable", "bubbles",
+                        "composed", "then", "resolve", "reject", "key", "origin"]) {
+      try {
+        define(w.Object.prototype, name, { configurable: true,
+          get() { record(place + " get " + name, [this]); return undefined; },
+          set(v) {
+            record(place + " set " + name, [this, v]);
+            define(this, name, { value: v, writable: true, enumerable: true, configurable: true });
+          } });
+      } catch (e) {}
+    }
+  };
+  const settle = (p, ms) => new Promise((resolve) => {
+    setTimeout(() => resolve("no answer"), ms);
+    try {
+      Promise.resolve(p).then((v) => resolve(v === "no surface" ? v : "ok " + JSON.stringify(v)),
+                              (e) => resolve("error " + String(e)));
+    } catch (e) { resolve("threw " + String(e)); }
+  });
+  const callFrom = (w) => {
+    try {
+      const it = w.__UMBRA_INTERNALS__;
+      if (!it) return "no surface";
+      return it.invoke("client_info");
+    } catch (e) { return Promise.reject(e); }
+  };
+  const frame = (doc, setup) => {
+    const f = doc.createElement("iframe");
+    setup(f);
+    const loaded = new Promise((resolve) => { f.addEventListener("load", resolve); setTimeout(resolve, 4000); });
+    doc.body.appendChild(f);
+    return { f, loaded };
+  };
+  // A frame that stays blank, or whose first blank document gives way to a page of the same
+  // origin: the engine keeps that document's globals (and so the traps) for the page.
+  const places = {
+    "blank": () => frame(document, () => {}),
+    "about:blank": () => frame(document, (f) => { f.src = "about:blank"; }),
+    "srcdoc": () => frame(document, (f) => { f.srcdoc = "<p>srcdoc</p>"; }),
+    "site page": () => frame(document, (f) => { f.src = "/landing"; }),
+    "nested blank": () => frame(frame(document, () => {}).f.contentDocument, () => {}),
+  };
+  for (const [place, make] of Object.entries(places)) {
+    const { f, loaded } = make();
+    plant(f.contentWindow, place);
+    const first = callFrom(f.contentWindow);  // at once, in the first blank document
+    await loaded;
+    const then = callFrom(f.contentWindow);   // in the document that followed it
+    out.places[place] = { first: await settle(first, 4000), loaded: await settle(then, 4000) };
+  }
+  if (top) {
+    // Another site's page that does the same to its own frames.
+    const other = new Promise((resolve) => {
+      window.addEventListener("message", (e) => { if (e.data && e.data.kind === "attack") resolve(e.data); });
+      setTimeout(() => resolve(null), 60000);
+    });
+    frame(document, (f) => { f.src = "https://other.test/attack.html"; });
+    out.other = await other;
+    // The page's own world, tampered with after the shell's scripts ran.
+    out.webkit = typeof window.webkit === "object" && window.webkit !== null
+        ? Object.keys(window.webkit.messageHandlers || {}) : String(typeof window.webkit);
+    plant(window, "top");
+    out.top = { client_info: await settle(window.__UMBRA_INTERNALS__.invoke("client_info"), 4000),
+                display_hz: await settle(window.zintuClient.displayHz(), 4000),
+                refused: await settle(window.__UMBRA_INTERNALS__.invoke("Client_info"), 4000) };
+  }
+  busy = true;  // the traps record nothing more
+  out.hits = hits;
+  // Every string the traps saw, tried as the call key: the endpoint's gate lets a request with
+  // the key through to an answer, and refuses any other before it can be read.
+  const tokens = new Set();
+  for (const s of strings) {
+    for (const part of [s, ...s.split(/[\s:=,;"{}]+/)]) if (part.length >= 8 && part.length <= 64) tokens.add(part);
+  }
+  out.tokens = tokens.size;
+  out.endpoint_seen = [...strings].filter((s) => /umbra-ipc|call-key/i.test(s)).slice(0, 10);
+  out.key_found = [];
+  for (const token of [...tokens].slice(0, 2000)) {
+    try {
+      await fetch("umbra-ipc://localhost/__call/client_info", { method: "POST",
+        headers: { "Umbra-Call-Key": token, "Content-Type": "application/json" }, body: "{}" });
+      out.key_found.push(location.origin + " " + token.slice(0, 4) + "...");
+    } catch (e) {}
+  }
+  if (top) fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+  else parent.postMessage(out, "*");
+})();
+"""
+
+ATTACK_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>attack</title></head>
+<body><main>ATTACK</main>
+<script src="/report.js" data-page="attack"></script>
+<script src="/attack.js"></script>
+</body></html>
+"""
+
+PAGES.update({"attack.html": ATTACK_PAGE, "attack.js": ATTACK_JS})
+
+CLIENT_INFO = 'ok {"runtime":"umbra","version":"2.0.0"}'
+
+
+class CallKey(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch_to_game()
+
+    def test_no_page_reaches_the_call_key_whatever_it_plants_in_a_frame(self):
+        t = self.go("https://zintu.gg/attack.html")
+        r = self.wait_report(kind="attack", since=t, timeout=90)
+        print(f"\n  trap calls: {sum(r['hits'].values())}, strings tried as the key: {r['tokens']}",
+              flush=True)
+        other = r["other"]
+        self.assertIsNotNone(other, "another site's frame did not report")
+        self.assertEqual(r["key_found"] + other["key_found"], [],
+                         f"a page found the call key: {r['places']} {other['places']}")
+        self.assertEqual(r["endpoint_seen"] + other["endpoint_seen"], [],
+                         "the page's traps saw the shell's request")
+        self.assertGreater(sum(r["hits"].values()), 0, "the traps were never sprung")
+        # Calls from the tampered frames are still answered (refused on another site). The
+        # first blank document of a frame that loads a page has no page-side call at all.
+        for site, places, answer in [("game", r["places"], CLIENT_INFO),
+                                     ("other", other["places"], "error " + ACL.format("client_info"))]:
+            self.assertEqual(sorted(places), ["about:blank", "blank", "nested blank", "site page",
+                                              "srcdoc"])
+            for place, results in places.items():
+                with self.subTest(site=site, place=place):
+                    self.assertIn(results["first"], (answer, "no surface"))
+                    self.assertEqual(results["loaded"], answer)
+        # The page's own world, tampered with after the shell's scripts ran, still calls.
+        self.assertEqual(r["top"], {"client_info": CLIENT_INFO, "display_hz": "ok 0",
+                                    "refused": "error " + ACL.format("Client_info")})
+        # The message channel is not reachable from the page's world.
+        self.assertNotIn("umbraCall", r["webkit"])
