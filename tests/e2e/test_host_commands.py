@@ -9,6 +9,7 @@ import os
 import shutil
 import tempfile
 import time
+import urllib.parse
 
 from harness import site as site_module
 from harness.world import ClientCase
@@ -254,7 +255,9 @@ class HostCommands(ClientCase):
         self.assertTrue(frames["same"]["zintu"])
         self.assertEqual(frames["other"]["result"], {"ok": False, "error": ACL.format("client_info")})
         self.assertFalse(frames["other"]["zintu"], "another site's frame got the client object")
-        self.assertFalse(frames["sandboxed"]["result"]["ok"])
+        # Refused at the endpoint's gate (no origin), then by the access check on the message
+        # channel.
+        self.assertEqual(frames["sandboxed"]["result"], {"ok": False, "error": ACL.format("client_info")})
         self.assertFalse(frames["sandboxed"]["zintu"])
 
     def test_the_client_object_and_the_grant_by_origin(self):
@@ -537,3 +540,147 @@ class CallKey(ClientCase):
                                     "refused": "error " + ACL.format("Client_info")})
         # The message channel is not reachable from the page's world.
         self.assertNotIn("umbraCall", r["webkit"])
+
+
+# A page of the game site whose content-security policy (connect-src 'self') forbids the call
+# endpoint: its own request to the endpoint is blocked, its calls still reach the client, and
+# frames inside it that are not the game site are refused whatever they send.
+CSP_JS = r"""
+(async () => {
+  if (window !== window.top) return;
+  const out = { kind: "csp", href: location.href };
+  const blocked = [];
+  document.addEventListener("securitypolicyviolation", (e) => {
+    if (String(e.blockedURI).startsWith("umbra-ipc")) blocked.push(e.blockedURI);
+  });
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const call = async (cmd, args) => {
+    try { return { ok: true, value: await window.__UMBRA_INTERNALS__.invoke(cmd, args) }; }
+    catch (e) { return { ok: false, error: String(e) }; }
+  };
+  // The page's own request to the endpoint falls under the page's policy.
+  out.page_fetch = await fetch("umbra-ipc://localhost/__call/client_info", { method: "POST", body: "{}" })
+      .then((r) => "answered " + r.status, () => "failed");
+  await pause(100);
+  out.blocked_page = blocked.length;
+  try { out.display_hz = { ok: true, value: await window.zintuClient.displayHz() }; }
+  catch (e) { out.display_hz = { ok: false, error: String(e) }; }
+  out.client_info = await call("client_info");
+  out.refused = await call("Client_info");
+  out.no_url = await call("open_external");
+  out.bytes = await call("open_external", new Uint8Array([0, 1, 200, 255]));
+  out.inner_size = await call("plugin:window|inner_size");
+  const many = [];
+  for (let i = 0; i < 20; i++) many.push(call("client_info"));
+  out.parallel = (await Promise.all(many)).filter((r) => r.ok).length;
+  await pause(100);
+  out.blocked_calls = blocked.length - out.blocked_page;
+  // Frames: another site's (with the same policy), a sandboxed one inside this page (its
+  // policy and an opaque origin), and the site's own.
+  const frames = {};
+  const heard = new Promise((resolve) => {
+    window.addEventListener("message", (e) => {
+      if (e.data && e.data.frame) frames[e.data.frame] = e.data;
+      if (Object.keys(frames).length === 3) resolve();
+    });
+    setTimeout(resolve, 15000);
+  });
+  const policy = encodeURIComponent("connect-src 'self'");
+  for (const [name, src] of [["other", "https://other.test/hostile-frame.html?name=other&csp=" + policy],
+                             ["same", "https://zintu.gg/hostile-frame.html?name=same&csp=" + policy]]) {
+    const f = document.createElement("iframe");
+    f.src = src;
+    document.body.appendChild(f);
+  }
+  const sandboxed = document.createElement("iframe");
+  sandboxed.setAttribute("sandbox", "allow-scripts");
+  sandboxed.srcdoc = "<script>const FRAME = 'sandboxed';</" + "script><script src='https://zintu.gg/hostile.js'></" + "script>";
+  document.body.appendChild(sandboxed);
+  await heard;
+  out.frames = frames;
+  fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+})();
+"""
+
+# What a frame does to be let in under another origin's name: a plain call, a call event of its
+# own making that claims the game site's origin, and the message channel from its own world.
+HOSTILE_JS = r"""
+(async () => {
+  const name = typeof FRAME === "string" ? FRAME : new URLSearchParams(location.search).get("name");
+  const r = { frame: name, origin: self.origin };
+  try { r.call = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke("client_info") }; }
+  catch (e) { r.call = { ok: false, error: String(e) }; }
+  r.forged = await new Promise((resolve) => {
+    document.addEventListener("umbra:answer", (e) => {
+      if (typeof e.detail === "string" && e.detail.startsWith("77:")) resolve(e.detail.slice(3));
+    });
+    const detail = "77:j11:client_info{}\nhttps://zintu.gg\norigin=https://zintu.gg";
+    const taken = !document.dispatchEvent(new CustomEvent("umbra:call", { detail, cancelable: true }));
+    if (!taken) resolve("not taken");
+    setTimeout(() => resolve("no answer"), 5000);
+  });
+  try {
+    r.channel = await window.webkit.messageHandlers.umbraCall.postMessage(
+        "\nhttps://zintu.gg\nclient_info\nj{}");
+  } catch (e) { r.channel = "unreachable"; }
+  parent.postMessage(r, "*");
+})();
+"""
+
+HOSTILE_FRAME = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>hostile frame</title></head><body>
+<script src="/hostile.js"></script></body></html>
+"""
+
+CSP_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>strict page</title></head>
+<body><main>STRICT</main>
+<script src="/report.js" data-page="csp"></script>
+<script src="/csp.js"></script>
+</body></html>
+"""
+
+PAGES.update({"csp.html": CSP_PAGE, "csp.js": CSP_JS, "hostile.js": HOSTILE_JS,
+              "hostile-frame.html": HOSTILE_FRAME})
+
+
+class StrictPolicy(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch_to_game()
+
+    def test_calls_reach_the_client_from_a_page_that_forbids_the_endpoint(self):
+        t = self.go("https://zintu.gg/csp.html?csp=" + urllib.parse.quote("connect-src 'self'"))
+        r = self.wait_report(kind="csp", since=t, timeout=60)
+        self.assertEqual((r["page_fetch"], r["blocked_page"]), ("failed", 1),
+                         "the page's own request to the endpoint was not blocked")
+        self.assertEqual(r["display_hz"], {"ok": True, "value": 0})
+        self.assertEqual(r["client_info"], {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        self.assertEqual(r["refused"], {"ok": False, "error": ACL.format("Client_info")})
+        self.assertEqual(r["no_url"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: "
+                                  "command open_external missing required key url"})
+        self.assertEqual(r["bytes"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: command "
+                                  "open_external expected a value for key url but the IPC call "
+                                  "used a bytes payload"})
+        self.assertTrue(r["inner_size"]["ok"], r["inner_size"])
+        self.assertEqual(r["parallel"], 20)
+        # The bridge's request is not the page's: this engine does not hold it to the page's
+        # policy. Where an engine does, only the first call may be blocked; every later one
+        # takes the message channel at once.
+        print(f"\n  bridge requests blocked by the page's policy: {r['blocked_calls']}", flush=True)
+        self.assertLessEqual(r["blocked_calls"], 1)
+
+        frames = r["frames"]
+        self.assertEqual(sorted(frames), ["other", "same", "sandboxed"], frames)
+        self.assertEqual(frames["same"]["call"],
+                         {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        self.assertEqual((frames["other"]["origin"], frames["sandboxed"]["origin"]),
+                         ("https://other.test", "null"))
+        for name in ["other", "sandboxed"]:
+            with self.subTest(frame=name):
+                self.assertEqual(frames[name]["call"],
+                                 {"ok": False, "error": ACL.format("client_info")})
+                self.assertEqual(frames[name]["forged"], "0" + ACL.format("client_info"))
+                self.assertEqual(frames[name]["channel"], "unreachable")
