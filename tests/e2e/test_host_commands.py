@@ -337,14 +337,15 @@ class HostCommands(ClientCase):
 # ---- the call key and the second road -------------------------------------------------------
 
 # A page of the game site that lies in wait for the call key. In each place it makes a frame
-# whose first, blank document shares its origin (a frame of the site, a blank one, one nested in
-# another, even one that is on its way to another site), plants traps on that document's
-# built-ins (fetch, Request, Headers, JSON, Promise, events, Array and String methods,
-# Function.prototype.call/apply/bind, setters and getters on Object.prototype) before the
-# shell's scripts have run there, and then calls from it. Every string the traps are handed is
-# kept and then tried as the call key in a request of the page's own: a key that opens the call
-# endpoint to the page is named in "key_found". Last, it tampers with its own built-ins and
-# calls again.
+# whose first, blank document shares its origin (a blank frame, one nested in another, one that
+# loads a page of the site or a srcdoc, one that later loads a page of the site, one rewritten
+# with document.open()), plants traps on that document's built-ins (fetch, Request, Headers,
+# JSON, Promise, events, Array and String methods, Function.prototype.call/apply/bind, setters
+# and getters on Object.prototype), where the engine runs them before the shell's scripts or
+# keeps them for the page that follows, and then calls from it. A frame of another site does
+# the same to its own frames. Every string the traps are handed is then tried as the call key
+# in a request of the page's own: a key that opens the call endpoint is named in "key_found".
+# Last, the page tampers with its own built-ins and calls again.
 ATTACK_JS = r"""
 (async () => {
   const R = Reflect, origApply = Reflect.apply, define = Object.defineProperty;
@@ -447,11 +448,23 @@ ATTACK_JS = r"""
     "srcdoc": () => frame(document, (f) => { f.srcdoc = "<p>srcdoc</p>"; }),
     "site page": () => frame(document, (f) => { f.src = "/landing"; }),
     "nested blank": () => frame(frame(document, () => {}).f.contentDocument, () => {}),
+    "blank, then a site page": () => frame(document, () => {}),
+    "rewritten blank": () => frame(document, () => {}),
   };
   for (const [place, make] of Object.entries(places)) {
-    const { f, loaded } = make();
+    let { f, loaded } = make();
     plant(f.contentWindow, place);
     const first = callFrom(f.contentWindow);  // at once, in the first blank document
+    if (place === "rewritten blank") {
+      await settle(first, 4000);
+      const d = f.contentDocument;
+      d.open(); d.write("<p>written</p>"); d.close();
+    }
+    if (place === "blank, then a site page") {
+      await settle(first, 4000);
+      loaded = new Promise((resolve) => { f.addEventListener("load", resolve); setTimeout(resolve, 4000); });
+      f.src = "/landing";
+    }
     await loaded;
     const then = callFrom(f.contentWindow);   // in the document that followed it
     out.places[place] = { first: await settle(first, 4000), loaded: await settle(then, 4000) };
@@ -529,7 +542,8 @@ class CallKey(ClientCase):
         # first blank document of a frame that loads a page has no page-side call at all.
         for site, places, answer in [("game", r["places"], CLIENT_INFO),
                                      ("other", other["places"], "error " + ACL.format("client_info"))]:
-            self.assertEqual(sorted(places), ["about:blank", "blank", "nested blank", "site page",
+            self.assertEqual(sorted(places), ["about:blank", "blank", "blank, then a site page",
+                                              "nested blank", "rewritten blank", "site page",
                                               "srcdoc"])
             for place, results in places.items():
                 with self.subTest(site=site, place=place):

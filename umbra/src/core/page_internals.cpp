@@ -16,7 +16,7 @@ constexpr std::string_view kScript = R"js((function () {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "@OBJECT@")) return;
   var uncurry = Function.prototype.bind.bind(Function.prototype.call);
-  var doc = document, apply = Reflect.apply, create = Object.create, text = String;
+  var apply = Reflect.apply, create = Object.create, text = String;
   var dispatch = uncurry(EventTarget.prototype.dispatchEvent);
   var listen = uncurry(EventTarget.prototype.addEventListener);
   var detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
@@ -35,7 +35,7 @@ constexpr std::string_view kScript = R"js((function () {
     }
     return out;
   };
-  listen(doc, "@ANSWER@", function (e) {
+  var onAnswer = function (e) {
     var detail = detailOf(e);
     if (typeof detail !== "string") return;
     var at = indexOf(detail, ":"), id = slice(detail, 0, at), call = pending[id];
@@ -50,7 +50,7 @@ constexpr std::string_view kScript = R"js((function () {
       return call.reject(describe(err));
     }
     call.resolve(value);
-  }, true);
+  };
   var invoke = function (cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
       try {
@@ -65,6 +65,11 @@ constexpr std::string_view kScript = R"js((function () {
         var id = text(++next), init = create(null);
         init.detail = id + ":" + kind + name.length + ":" + name + body;
         init.cancelable = true;
+        // The events go to the window's current document: should the engine keep a
+        // window for the next document, the bridge there listens on that one. The answer
+        // listener is added anew (a no-op while it is there): document.open() removes it.
+        var doc = document;
+        listen(doc, "@ANSWER@", onAnswer, true);
         pending[id] = { resolve: resolve, reject: reject };
         // The bridge cancels a call it takes; one that nobody took fails now.
         if (dispatch(doc, new CallEvent("@CALL@", init))) {
