@@ -58,9 +58,12 @@ void serve_message(WebKitUserContentManager* manager, JSCValue* value,
   if (!jsc_value_is_string(value)) {
     return webkit_script_message_reply_return_error_message(reply, "a call that is not text");
   }
-  // The text lives as long as the arguments may still be read.
-  auto text = std::shared_ptr<gchar>(jsc_value_to_string(value), g_free);
-  auto message = admit_call_message(text.get(), state.call_key);
+  // As UTF-8 with its length: raw bytes may hold zeros. The text lives as long as the
+  // arguments may still be read.
+  auto text = std::shared_ptr<GBytes>(jsc_value_to_string_as_bytes(value), g_bytes_unref);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+  auto message = admit_call_message(std::string_view(data ? data : "", size), state.call_key);
   if (!message) {
     return webkit_script_message_reply_return_error_message(reply, message.error().message.c_str());
   }
