@@ -14,9 +14,6 @@ ALLOWED = [
     ("https://zintu.gg:8443/landing", "https://zintu.gg:8443/landing"),
     ("https://ZINTU.GG/landing", "https://zintu.gg/landing"),
     ("https://zintu.gg/landing?q=1#top", "https://zintu.gg/landing?q=1#top"),
-    # The shell's local host is on the list too, over either scheme.
-    ("https://umbra.localhost/landing", "https://umbra.localhost/landing"),
-    ("http://umbra.localhost/landing", "http://umbra.localhost/landing"),
 ]
 
 # Web addresses the window refuses and hands to the default browser, as the browser gets them.
@@ -29,7 +26,15 @@ REFUSED_WEB = [
     ("http://other.test/landing", "http://other.test/landing"),
     ("https://zintu.gg.other.test/landing", "https://zintu.gg.other.test/landing"),
     ("https://notzintu.gg/landing", "https://notzintu.gg/landing"),
+    # The shell serves its pages under its own scheme here; its host name over http(s) is
+    # whatever server a local user runs on loopback.
+    ("https://umbra.localhost/landing", "https://umbra.localhost/landing"),
+    ("http://umbra.localhost/landing", "http://umbra.localhost/landing"),
 ]
+
+ACL = "Command {} not allowed by ACL"
+# What fixtures/local-calls.html tries.
+LOCAL_CALLS = ["client_info", "plugin:app|identifier", "toggle_fullscreen", "open_external"]
 
 
 class Navigation(ClientCase):
@@ -165,3 +170,29 @@ class Navigation(ClientCase):
         t = self.go("about:blank")
         self.wait_report(kind="hide", page="blob", since=t)
         self.assertEqual(self.profile.opened(), [])
+
+    def test_a_server_on_the_shells_host_name_gets_no_command_and_no_window(self):
+        # The fake site stands in for any local user's server on umbra.localhost. As a frame
+        # of the site, its page is refused every command it tries.
+        t = time.monotonic()
+        self.site.command("frame", url="https://umbra.localhost/local-calls.html")
+        r = self.wait_report(kind="calls", page="local-calls", since=t)
+        self.assertFalse(r["top"])
+        self.assertEqual(r["results"], {c: {"ok": False, "error": ACL.format(c)}
+                                         for c in LOCAL_CALLS})
+        # The window does not go there, also not through a redirect of the site: the address
+        # goes to the default browser, as any other web address does.
+        expected = []
+        for url, opened in [
+                ("https://zintu.gg/redirect?to=http://umbra.localhost/local-calls.html",
+                 "http://umbra.localhost/local-calls.html"),
+                ("http://umbra.localhost/local-calls.html", "http://umbra.localhost/local-calls.html")]:
+            with self.subTest(url=url):
+                t = self.go(url)
+                expected.append(opened)
+                self.assertEqual(self.wait_opened(len(expected))[-1:], [opened])
+                self.assert_stays("game", t, url)
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "opened once each, and nothing else")
+        self.assertFalse([x for x in self.site.reports_of(kind="calls") if x.get("top")],
+                         "the window showed the page")
