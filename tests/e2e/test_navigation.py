@@ -3,6 +3,7 @@ the default browser instead, and which are refused with nothing opened. Each tes
 client on the game site through the commands its pages take from the site."""
 import os
 import time
+import urllib.parse
 
 from harness.world import ClientCase
 
@@ -196,3 +197,52 @@ class Navigation(ClientCase):
         self.assertEqual(self.profile.opened(), expected, "opened once each, and nothing else")
         self.assertFalse([x for x in self.site.reports_of(kind="calls") if x.get("top")],
                          "the window showed the page")
+
+    def modified_click(self, keys, button):
+        """A click in the middle of the window with `keys` held (e.g. "ctrl"), as a hand
+        makes it."""
+        w, h = self.client.size()
+        rx, ry, _, _ = self.client.rect()
+        x, y = rx + w // 2, ry + h // 2
+        self.client.xtool("xdotool", "mousemove", "--sync", str(x + 40), str(y + 40))
+        press = ["keydown", keys, "click", button, "keyup", keys] if keys else ["click", button]
+        self.client.xtool("xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.1", *press)
+
+    def test_ctrl_shift_and_middle_clicks_on_links_open_no_window(self):
+        # On a page without the client's page script (the bot-challenge host), each such
+        # click is a new-window request: nothing opens and nothing is requested. On the
+        # game site the page script sends Ctrl- and Shift-clicks on outside links to the
+        # default browser before they become requests, as it does every click on them; a
+        # middle click is no click event there and opens nothing.
+        ways = [("ctrl", "1"), ("shift", "1"), ("", "2")]
+        expected_opened = []
+        for page in ["https://challenges.edgeshield.net/links.html", "https://zintu.gg/links.html"]:
+            for link, address in [("site-link", urllib.parse.urljoin(page, "/landing?from=link")),
+                                  ("out-link", "https://other.test/landing?from=link")]:
+                shown = None
+                for keys, button in ways:
+                    with self.subTest(page=page, link=link, keys=keys, button=button):
+                        if shown is None or [r for r in self.site.reports_of(kind="hide", page="links")
+                                             if r["t"] > shown]:
+                            # The page, fresh, with the link over all of it.
+                            t = self.go(page)
+                            self.wait_report(kind="load", page="links", top=True, since=t)
+                            self.site.command("show", what=link)
+                            time.sleep(0.8)
+                            shown = time.monotonic()
+                        t = time.monotonic()
+                        self.modified_click(keys, button)
+                        if page.startswith("https://zintu.gg/") and link == "out-link" and keys:
+                            expected_opened.append(address)
+                        time.sleep(1.0)
+                        self.assertEqual(self.beats_after(t, "links"), "ok",
+                                         "the window followed the link")
+                        press = self.wait_report(kind="press", page="links", since=t, timeout=5)
+                        self.assertEqual((press["button"], press["ctrl"], press["shift"],
+                                          press["target"]),
+                                         (int(button) - 1, keys == "ctrl", keys == "shift", link))
+                        self.assertEqual(self.profile.opened(), expected_opened)
+                        self.assertEqual(self.client.windows(), [self.client.wid])
+        self.assertEqual([q["origin"] for q in self.site.requests
+                          if q["path"] == "/landing?from=link"], [],
+                         "a link's address was requested")

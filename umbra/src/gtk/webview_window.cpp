@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/browser_args.hpp"
+#include "core/new_window_request.hpp"
 #include "core/page_internals.hpp"
 #include "umbra/names.hpp"
 
@@ -235,6 +236,18 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const guint modifiers = webkit_navigation_action_get_modifiers(action);
+      if (is_new_window_request(
+              {.link_clicked = webkit_navigation_action_get_navigation_type(action) ==
+                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+               .button = webkit_navigation_action_get_mouse_button(action),
+               .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
+               .shift = (modifiers & GDK_SHIFT_MASK) != 0})) {
+        // A link opened with Ctrl, Shift or the middle button: a new-window request, which
+        // opens nothing, as above.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
       const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
