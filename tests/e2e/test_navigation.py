@@ -246,3 +246,23 @@ class Navigation(ClientCase):
         self.assertEqual([q["origin"] for q in self.site.requests
                           if q["path"] == "/landing?from=link"], [],
                          "a link's address was requested")
+
+    def test_an_outside_address_redirecting_back_is_refused_while_a_frame_loads(self):
+        # While a frame of the page is still loading, the window is sent to an outside
+        # address that redirects back to the site, over https (fetch metadata tells the
+        # redirect is the window's) and over plain http (it does not).
+        expected = []
+        for outside in ["https://other.test/redirect?to=https://zintu.gg/landing",
+                        "http://other.test/redirect?to=http://zintu.gg/landing"]:
+            with self.subTest(outside=outside):
+                t = time.monotonic()
+                self.site.command("frame", url="https://zintu.gg/framed.html?hold=10")
+                self.site.wait_for(lambda s: [q for q in s.requests if q["t"] > t
+                                              and q["path"] == "/framed.html?hold=10"], 10)
+                t = self.go(outside)
+                expected.append(outside)
+                self.assertEqual(self.wait_opened(len(expected)), expected)
+                self.assert_stays("game", t, "after the outside address")
+        time.sleep(1.5)
+        self.assertEqual(self.profile.opened(), expected, "opened more than once")
+        self.assertFalse(self.site.reports_of(page="landing"), "the window followed the redirect")

@@ -224,7 +224,7 @@ NavigationTracker::Ask WebviewWindow::ask() {
   return [this](const std::string& address) { return allowed(address); };
 }
 
-gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean WebviewWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   const NavigationTracker::Ask ask = self->ask();
@@ -252,8 +252,13 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
       const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
       const char* uri = webkit_uri_request_get_uri(request);
-      if (!self->navigation_.action(uri ? uri : "", webkit_navigation_action_is_redirect(action),
-                                    dest ? dest : "", ask)) {
+      const bool redirect = webkit_navigation_action_is_redirect(action);
+      // As a redirect is decided, the top-level document's resource is still at the
+      // address that redirected.
+      WebKitWebResource* main = redirect ? webkit_web_view_get_main_resource(view) : nullptr;
+      const char* from = main ? webkit_web_resource_get_uri(main) : nullptr;
+      if (!self->navigation_.action(uri ? uri : "", redirect, dest ? dest : "", from ? from : "",
+                                    ask)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -263,10 +268,7 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const char* uri =
           webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-        self->navigation_.frame_response(uri ? uri : "");
-        return FALSE;
-      }
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       if (!self->navigation_.main_response(uri ? uri : "", ask)) {
         // Nothing of the refused document is shown; the current one stays.
         webkit_policy_decision_ignore(decision);
@@ -282,7 +284,6 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 void WebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED) self->navigation_.main_load_started();
-  if (event == WEBKIT_LOAD_FINISHED) self->navigation_.main_load_finished();
 }
 
 gboolean WebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
