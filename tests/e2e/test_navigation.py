@@ -3,6 +3,7 @@ the default browser instead, and which are refused with nothing opened. Each tes
 client on the game site through the commands its pages take from the site."""
 import os
 import time
+import unittest
 import urllib.parse
 
 from harness.world import ClientCase
@@ -266,3 +267,26 @@ class Navigation(ClientCase):
         time.sleep(1.5)
         self.assertEqual(self.profile.opened(), expected, "opened more than once")
         self.assertFalse(self.site.reports_of(page="landing"), "the window followed the redirect")
+
+    def test_a_redirect_to_a_port_the_engine_refuses_opens_the_default_browser_once(self):
+        # The engine refuses its "bad ports" itself; a redirect there still reaches the
+        # policy, as the top-level load fails.
+        expected = []
+        for target in ["https://other.test:9/landing", "http://other.test:6000/landing"]:
+            with self.subTest(target=target):
+                t = self.go("https://zintu.gg/redirect?to=" + target)
+                expected.append(target)
+                self.assertEqual(self.wait_opened(len(expected)), expected)
+                self.assert_stays("game", t, "after the redirect")
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "opened more than once")
+
+    @unittest.expectedFailure
+    def test_a_move_to_a_port_the_engine_refuses_opens_the_default_browser(self):
+        # Known gap: a page's own move (script, link, form) to one of the engine's "bad
+        # ports" is dropped inside the web process before the browser reports anything
+        # (no navigation action, no load, no failure), so the policy is never asked and
+        # nothing opens. The window stays, as it must.
+        t = self.go("https://other.test:9/landing")
+        self.assert_stays("game", t, "after the move")
+        self.assertEqual(self.wait_opened(1, timeout=5), ["https://other.test:9/landing"])
