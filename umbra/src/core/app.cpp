@@ -29,6 +29,10 @@ Plugin* AppHandle::plugin(std::string_view name) const {
   return nullptr;
 }
 
+LocalOrigin AppHandle::local_origin() const {
+  return state_ && state_->backend ? state_->backend->local_origin() : LocalOrigin{};
+}
+
 void AppHandle::exit(int code) const {
   if (state_) request_exit(*state_, code);
 }

@@ -52,6 +52,9 @@ class Backend {
                                                         const WindowBuilder::Settings& settings) = 0;
   // Opens `url` with the user's default handler.
   virtual Result<void> open_uri(std::string_view url) = 0;
+  // The origin this backend serves the shell's own pages from; a backend that serves
+  // none answers an empty origin, which holds no page.
+  virtual LocalOrigin local_origin() const { return {}; }
   // The user's folder for application data that follows the user (roaming).
   virtual Result<std::filesystem::path> roaming_data_folder() const {
     return fail("this platform has no roaming data folder");

@@ -32,7 +32,9 @@ Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispa
   state->setup = std::move(setup);
   state->backend = std::move(backend);
   // The check works on its own copy of the grant; the context keeps the one it was built with.
-  state->access = std::make_unique<AccessControl>(state->context.grant);
+  // Only the backend knows which origin is its own.
+  state->access =
+      std::make_unique<AccessControl>(state->context.grant, state->backend->local_origin());
   if (auto started = state->backend->start(); !started) return std::unexpected(started.error());
 
   // Plugins are filed before any of them is initialised, so that one plugin's set-up

@@ -110,6 +110,11 @@ Result<void> GtkBackend::open_uri(std::string_view url) {
   return {};
 }
 
+LocalOrigin GtkBackend::local_origin() const {
+  // The page scheme's handler answers this origin only (web_context.cpp).
+  return LocalOrigin{std::string(kScheme), std::string(kLocalOriginHost), std::nullopt};
+}
+
 Result<std::filesystem::path> GtkBackend::roaming_data_folder() const {
   // $XDG_CONFIG_HOME, or ~/.config when it is unset.
   const char* folder = g_get_user_config_dir();

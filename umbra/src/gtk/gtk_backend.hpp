@@ -22,6 +22,7 @@ class GtkBackend final : public Backend {
   Result<std::unique_ptr<Window>> create_window(const std::shared_ptr<AppState>& state,
                                                 const WindowBuilder::Settings& settings) override;
   Result<void> open_uri(std::string_view url) override;
+  LocalOrigin local_origin() const override;
   Result<std::filesystem::path> roaming_data_folder() const override;
 
  private:
