@@ -65,14 +65,17 @@ class WindowPeer final : public single_instance::Peer {
  public:
   explicit WindowPeer(HWND window) : window_(window) {}
 
-  void send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
+  Outcome send(std::uint32_t kind, std::string_view payload, std::chrono::milliseconds timeout) override {
     COPYDATASTRUCT data{};
     data.dwData = kind;
     data.cbData = static_cast<DWORD>(payload.size());
     data.lpData = const_cast<char*>(payload.data());
-    // The outcome does not matter: the later copy ends either way.
-    ::SendMessageTimeoutW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                          static_cast<UINT>(timeout.count()), nullptr);
+    // The first copy's window answers 1 once its handler has run.
+    DWORD_PTR answer = 0;
+    const LRESULT sent =
+        ::SendMessageTimeoutW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                              static_cast<UINT>(timeout.count()), &answer);
+    return sent != 0 && answer == 1 ? Outcome::Taken : Outcome::NotTaken;
   }
 
  private:
