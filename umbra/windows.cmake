@@ -22,7 +22,7 @@ file(GLOB UMBRA_WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
 add_library(umbra_win32 STATIC ${UMBRA_WIN32_SOURCES})
 target_include_directories(umbra_win32 PUBLIC include PRIVATE src)
 target_link_libraries(umbra_win32 PUBLIC umbra_core
-  PRIVATE bcrypt shell32 shcore ole32 uuid user32 gdi32 windowscodecs)
+  PRIVATE bcrypt shell32 shcore ole32 uuid user32 gdi32 windowscodecs advapi32)
 # The core's fatal path and the plugins' platform parts live in umbra_win32.
 target_link_libraries(umbra_core PUBLIC umbra_win32)
 

@@ -15,6 +15,10 @@ inline constexpr std::string_view kLocalOrigin = "umbra://localhost";
 inline constexpr std::string_view kLocalOriginHost = kLocalOrigin.substr(kScheme.size() + 3);
 static_assert(kLocalOrigin.starts_with(kScheme) &&
               kLocalOrigin.substr(kScheme.size()).starts_with("://"));
+// Where the WebView2 runtime can be downloaded (named by the Windows build's dialog when
+// no runtime is installed).
+inline constexpr std::string_view kWebView2DownloadPage =
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
 inline constexpr std::string_view kShellVersion = "0.1.0";
 
 }  // namespace umbra

@@ -1,7 +1,10 @@
 // The application builder on Windows.
+#include <utility>
+
 #include "core/app_state.hpp"
 #include "umbra/app.hpp"
 #include "win32/call_key_random.hpp"
+#include "win32/win32_backend.hpp"
 
 namespace umbra {
 
@@ -10,10 +13,13 @@ Builder::Builder()
       setup_([](App&) -> Result<void> { return {}; }),
       call_key_(win32::draw_call_key()) {}
 
-// The Windows backend has no event loop and no windows yet, so nothing is built on it.
-Result<App> Builder::build(AppContext) && {
+// Built on the Win32 backend.
+Result<App> Builder::build(AppContext context) && {
   if (!call_key_) return std::unexpected(call_key_.error());
-  return fail("the Windows backend cannot run windows yet");
+  auto app = build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_), std::move(context),
+                       std::make_unique<win32::Win32Backend>());
+  if (app) app->handle().state()->call_key = std::move(*call_key_);
+  return app;
 }
 
 }  // namespace umbra
