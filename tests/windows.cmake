@@ -27,3 +27,4 @@ zintu_windows_tests(app_tests unit/app EXCLUDE default_icon_test.cpp
 
 add_subdirectory(unit/win32)
 add_subdirectory(wpt)
+add_subdirectory(e2e/wine)
