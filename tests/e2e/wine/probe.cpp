@@ -46,10 +46,23 @@ std::string json(const std::string& text) {
   return out + "\"";
 }
 
+// A control's own text: WM_GETTEXT is carried across processes. It waits for the control's
+// thread, at most a few seconds.
 std::string text_of(HWND window) {
-  // WM_GETTEXT is carried across processes, and answers a control's own text.
   wchar_t buffer[4096] = {};
-  const LRESULT length = ::SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
+                             SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000, &length)) {
+    length = 0;
+  }
+  return utf8(std::wstring(buffer, static_cast<std::size_t>(length)));
+}
+
+// A top-level window's title, as the system keeps it: no message to the window's thread, which
+// may be busy.
+std::string title_of(HWND window) {
+  wchar_t buffer[1024] = {};
+  const int length = ::GetWindowTextW(window, buffer, 1024);
   return utf8(std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0)));
 }
 
@@ -94,7 +107,7 @@ std::string describe(HWND window) {
                 client.right - client.left, client.bottom - client.top, outer.left, outer.top,
                 outer.right - outer.left, outer.bottom - outer.top, ::IsWindowVisible(window) ? "true" : "false",
                 ::IsIconic(window) ? "true" : "false", ::GetForegroundWindow() == window ? "true" : "false");
-  return "{\"class\": " + json(class_of(window)) + ", \"title\": " + json(text_of(window)) + ", " + numbers + "}";
+  return "{\"class\": " + json(class_of(window)) + ", \"title\": " + json(title_of(window)) + ", " + numbers + "}";
 }
 
 int run(int argc, wchar_t** argv) {

@@ -60,16 +60,26 @@ def wine(*args, timeout=60, check=True):
 
 
 def probe(*args):
-    """One JSON answer of the probe."""
-    return json.loads(wine(OPTIONS.probe, *args, timeout=30).strip().splitlines()[-1])
+    """One JSON answer of the probe. A probe that does not answer within 15 s (Wine can stall
+    a starting program on a loaded machine) is ended and asked again, twice at most."""
+    for attempt in range(3):
+        try:
+            return json.loads(wine(OPTIONS.probe, *args, timeout=15).strip().splitlines()[-1])
+        except subprocess.TimeoutExpired:
+            if attempt == 2:
+                raise
+    return None
 
 
 def restart_wine_server():
     subprocess.run([WINESERVER, "-k"], env=ENV, capture_output=True, timeout=30)
     subprocess.run([WINESERVER, "-w"], env=ENV, capture_output=True, timeout=60)
-    # A server that stays between the programs of a case, so that each starts at once.
+    # A server that stays between the programs of a case, so that each starts at once, with
+    # the prefix's services already up before the first of them.
     subprocess.run([WINESERVER, "-p60"], env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=30)
+    subprocess.run([WINE, "wineboot"], env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
 
 
 def set_dpi(dpi):
