@@ -147,7 +147,7 @@ Result<std::optional<UrlPatternResult>> match_values(const UrlPattern::Impl& imp
       &result.protocol, &result.username, &result.password, &result.hostname,
       &result.port,     &result.pathname, &result.search,   &result.hash};
   for (std::size_t i = 0; i < components.size(); ++i) {
-    auto groups = components[i]->regexp.exec(values.v[i]);
+    auto groups = components[i]->exec(values.v[i]);
     if (!groups) return std::unexpected(groups.error());
     if (!*groups) return std::optional<UrlPatternResult>{};
     UrlPatternComponentResult& out = *outputs[i];
