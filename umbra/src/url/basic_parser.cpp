@@ -414,15 +414,22 @@ Parser::Flow Parser::authority(int c) {
     buffer_.clear();
     state_ = State::Host;
   } else {
-    // Take the run up to the next delimiter at once.
+    // Take the run up to the next delimiter at once. The buffer is empty here (it is
+    // emptied at every "@"), so a run that ends the authority is the host: read it
+    // again in the host state without buffering it.
     std::size_t end = p_ + 1;
     while (end < in_.size()) {
       const char d = in_[end];
       if (d == '@' || d == '/' || d == '?' || d == '#' || (d == '\\' && special())) break;
       ++end;
     }
-    buffer_.append(in_.substr(p_, end - p_));
-    p_ = end - 1;
+    if (end < in_.size() && in_[end] == '@') {
+      buffer_.append(in_.substr(p_, end - p_));
+      p_ = end - 1;
+    } else {
+      back();
+      state_ = State::Host;
+    }
   }
   return Flow::Continue;
 }
