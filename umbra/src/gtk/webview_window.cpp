@@ -7,6 +7,7 @@
 
 #include "core/browser_args.hpp"
 #include "core/page_internals.hpp"
+#include "gtk/window_monitor.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -426,7 +427,7 @@ Result<std::optional<Monitor>> WebviewWindow::current_monitor() const {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!native || !display) return std::optional<Monitor>{};
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native);
+  GdkMonitor* monitor = monitor_at_window(display, native);
   if (!monitor) return std::optional<Monitor>{};
   return std::optional<Monitor>{describe_monitor(monitor)};
 }
