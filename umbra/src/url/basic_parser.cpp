@@ -355,19 +355,31 @@ Parser::Flow Parser::relative(int c) {
   url_.password = base_->password;
   url_.host = base_->host;
   url_.port = base_->port;
-  url_.path = base_->path;
-  url_.query = base_->query;
+  // Only what the URL keeps of the base is copied: a relative path drops the base's
+  // query and its last segment.
   if (c == '?') {
+    url_.path = base_->path;
     url_.query.emplace();
     state_ = State::Query;
   } else if (c == '#') {
+    url_.path = base_->path;
+    url_.query = base_->query;
     url_.fragment.emplace();
     state_ = State::Fragment;
   } else if (c != kEof) {
-    url_.query.reset();
-    shorten_path(url_);
+    const auto& path = base_->path;
+    if (url_.scheme == "file") {
+      url_.path = path;
+      shorten_path(url_);
+    } else {
+      url_.path.reserve(path.size() + 3);
+      url_.path.assign(path.begin(), path.empty() ? path.end() : path.end() - 1);
+    }
     state_ = State::Path;
     back();
+  } else {
+    url_.path = base_->path;
+    url_.query = base_->query;
   }
   return Flow::Continue;
 }
