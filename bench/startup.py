@@ -11,8 +11,9 @@ to the game page's load report; the UI process's peak resident memory (VmHWM) an
 proportional memory (PSS) of the UI process with all its engine processes, read 1 s after the
 game page loaded; then, on a page of the site, displayHz() calls per second, awaited one at a
 time and with 2,000 in flight, and the UI process's CPU time per call in each phase (all its
-threads). Prints min / median / max of each side and the ratio of the medians (client / bare):
-below 1 is better for times, memory and CPU, above 1 is better for calls per second."""
+threads). Prints min / median / max of each side and the median of the pairs' ratios
+(client / bare, each pair run back to back): below 1 is better for times, memory and CPU,
+above 1 is better for calls per second."""
 import argparse
 import glob
 import os
@@ -179,10 +180,11 @@ def print_table(client_rows, bare_rows):
         for rows in (client_rows, bare_rows):
             vals = [r[key] for r in rows]
             cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
-        c = statistics.median(r[key] for r in client_rows)
-        b = statistics.median(r[key] for r in bare_rows)
-        ratio = f"{c / b:.2f}" if b else "-"
+        # Each pair ran back to back, so its ratio shares the machine's load of the moment.
+        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
+        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
         print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
+    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
 
 
 def main():
