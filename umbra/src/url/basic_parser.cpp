@@ -3,6 +3,7 @@
 // works on bytes and hands whole UTF-8 sequences to the encoders.
 #include "url/basic_parser.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "url/utf8.hpp"
@@ -15,6 +16,18 @@ constexpr int kEof = -1;
 constexpr bool is_scheme_code_point(char c) {
   return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
 }
+
+// The bytes that end a run of the authority and of the host states (with "\\" in
+// special URLs).
+constexpr std::array<bool, 256> stop_table(std::string_view stops) {
+  std::array<bool, 256> table{};
+  for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr auto kAuthorityStops = stop_table("@/?#");
+constexpr auto kSpecialAuthorityStops = stop_table("@/?#\\");
+constexpr auto kHostStops = stop_table(":/?#[]");
+constexpr auto kSpecialHostStops = stop_table(":/?#[]\\");
 
 constexpr bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -430,11 +443,8 @@ Parser::Flow Parser::authority(int c) {
     // emptied at every "@"), so a run that ends the authority is the host: read it
     // again in the host state without buffering it.
     std::size_t end = p_ + 1;
-    while (end < in_.size()) {
-      const char d = in_[end];
-      if (d == '@' || d == '/' || d == '?' || d == '#' || (d == '\\' && special())) break;
-      ++end;
-    }
+    const auto& stops = special() ? kSpecialAuthorityStops : kAuthorityStops;
+    while (end < in_.size() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
     if (end < in_.size() && in_[end] == '@') {
       buffer_.append(in_.substr(p_, end - p_));
       p_ = end - 1;
@@ -475,11 +485,8 @@ Parser::Flow Parser::host(int c) {
     if (c == ']') inside_brackets_ = false;
     // Take the run up to the next code point that matters here at once.
     std::size_t end = p_ + 1;
-    while (end < in_.size()) {
-      const char d = in_[end];
-      if (d == ':' || d == '/' || d == '?' || d == '#' || d == '[' || d == ']' || (d == '\\' && special())) break;
-      ++end;
-    }
+    const auto& stops = special() ? kSpecialHostStops : kHostStops;
+    while (end < in_.size() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
     buffer_.append(in_.substr(p_, end - p_));
     p_ = end - 1;
   }
