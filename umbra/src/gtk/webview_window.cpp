@@ -8,6 +8,7 @@
 #include "core/browser_args.hpp"
 #include "core/new_window_request.hpp"
 #include "gtk/script_bridge.hpp"
+#include "gtk/window_monitor.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -438,7 +439,7 @@ Result<std::optional<Monitor>> WebviewWindow::current_monitor() const {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!native || !display) return std::optional<Monitor>{};
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native);
+  GdkMonitor* monitor = monitor_at_window(display, native);
   if (!monitor) return std::optional<Monitor>{};
   return std::optional<Monitor>{describe_monitor(monitor)};
 }
