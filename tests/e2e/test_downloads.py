@@ -103,3 +103,25 @@ class Downloads(ClientCase):
         self.download("big.bin", 40_000)
         self.assertEqual(self.wait_new_files([]), ["big.bin"])
         self.assertEqual(self.read(os.path.join(self.folder, "big.bin")), download_body(40_000))
+
+    def test_the_configured_download_folder_is_used(self):
+        # (the user's setting, where downloads go); a folder set to the home folder itself
+        # is one the user turned off.
+        cases = [('"$HOME/Incoming"', "Incoming"), ('"$HOME/"', "Downloads")]
+        for i, (setting, folder) in enumerate(cases):
+            with self.subTest(setting=setting):
+                profile = self.new_profile()
+                with open(os.path.join(profile.config, "user-dirs.dirs"), "w") as f:
+                    f.write(f"XDG_DOWNLOAD_DIR={setting}\n")
+                t = time.monotonic()
+                client = self.launch(profile)
+                client.window()
+                self.wait_report(kind="load", page="game", top=True, since=t)
+                self.home = profile.home
+                self.folder = os.path.join(profile.home, folder)
+                self.download(f"setting{i}.txt", 700)
+                self.assertEqual(self.wait_new_files([]), [f"setting{i}.txt"])
+                self.assertEqual(sorted(n for n in os.listdir(profile.home)
+                                        if not os.path.isdir(os.path.join(profile.home, n))),
+                                 [], "a file landed in the home folder")
+                client.stop()

@@ -53,6 +53,25 @@ TEST(DownloadName, ASuggestionBecomesOnePlainVisibleName) {
   }
 }
 
+TEST(DownloadName, TheFolderIsTheConfiguredOneOrDownloadsInTheHomeFolder) {
+  const struct {
+    const char *configured, *home, *expected;
+  } cases[] = {
+      {"/home/p/Incoming", "/home/p", "/home/p/Incoming"},
+      {"/home/p/Incoming/", "/home/p", "/home/p/Incoming"},
+      {"", "/home/p", "/home/p/Downloads"},                 // not configured
+      {"/home/p", "/home/p", "/home/p/Downloads"},          // turned off: the home folder
+      {"/home/p/", "/home/p//", "/home/p/Downloads"},
+      {"/", "/home/p", "/home/p/Downloads"},
+      {"Downloads", "/home/p", "/home/p/Downloads"},        // relative: not a folder to trust
+      {"", "/", "/Downloads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    EXPECT_EQ(umbra::choose_download_folder(c.configured, c.home), c.expected);
+  }
+}
+
 TEST(DownloadName, LongNamesAreShortenedKeepingTheExtension) {
   const std::string stem(400, 'a');
   EXPECT_EQ(download_file_name(stem + ".txt"), std::string(196, 'a') + ".txt");

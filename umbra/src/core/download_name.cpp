@@ -80,7 +80,21 @@ std::string_view utf8_prefix(std::string_view s, std::size_t bytes) {
   return s.substr(0, end);
 }
 
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
 }  // namespace
+
+std::string choose_download_folder(std::string_view configured, std::string_view home) {
+  home = without_trailing_slashes(home);
+  configured = without_trailing_slashes(configured);
+  if (configured.starts_with('/') && configured != "/" && configured != home) {
+    return std::string(configured);
+  }
+  return std::string(home) + (home == "/" ? "" : "/") + "Downloads";
+}
 
 std::string download_file_name(std::string_view suggested) {
   // Only the last component of a path: a name never names a folder.

@@ -20,6 +20,12 @@ inline constexpr std::string_view kFallbackDownloadName = "download";
 // How many numbered names are tried before a download is given up.
 inline constexpr unsigned kDownloadNameTries = 1000;
 
+// The download folder: the user's configured one (XDG_DOWNLOAD_DIR on Linux) when it is an
+// absolute path other than the home folder or the root, else "Downloads" in the home
+// folder. xdg-user-dirs names the home folder itself for a folder the user turned off, and
+// downloads never go straight into the home folder.
+std::string choose_download_folder(std::string_view configured, std::string_view home);
+
 // One plain, visible file name from a server's suggestion: only its last path component;
 // invalid UTF-8, control and direction-changing characters and the characters Windows
 // forbids become "_"; leading and trailing dots and blanks go; a Windows device name gets

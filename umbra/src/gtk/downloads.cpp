@@ -23,22 +23,9 @@ constexpr const char* kJobKey = "umbra-download-job";
 // The file the engine writes, inside the private folder.
 constexpr const char* kPartName = "download.part";
 
-std::string without_trailing_slashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// The user's download folder. xdg-user-dirs names the home folder itself for a folder the
-// user has turned off; downloads never go straight into the home folder.
 std::string download_folder() {
-  const std::string home = without_trailing_slashes(g_get_home_dir());
-  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (xdg && g_path_is_absolute(xdg)) {
-    std::string folder = without_trailing_slashes(xdg);
-    if (folder != home && folder != "/") return folder;
-  }
-  GCharPtr joined(g_build_filename(home.c_str(), "Downloads", nullptr));
-  return joined.get();
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return choose_download_folder(configured ? configured : "", g_get_home_dir());
 }
 
 std::string errno_text(int error) { return std::strerror(error); }
