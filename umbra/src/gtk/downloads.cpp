@@ -86,13 +86,15 @@ class DownloadJob {
   // Removes the private folder and whatever the engine left in it.
   void discard() {
     if (!temp_) return;
-    if (DIR* dir = ::fdopendir(::dup(temp_.get()))) {
-      ::rewinddir(dir);
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") (void)::unlinkat(temp_.get(), name.c_str(), 0);
-      }
-      ::closedir(dir);
+    // The listing owns a descriptor of its own once it is open.
+    const int fd = ::dup(temp_.get());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
+    if (!dir && fd >= 0) ::close(fd);
+    while (dir) {
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) break;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") (void)::unlinkat(temp_.get(), name.c_str(), 0);
     }
     temp_.reset();
     (void)::unlinkat(folder_.get(), temp_name_.c_str(), AT_REMOVEDIR);
