@@ -127,6 +127,8 @@ class WindowState(ClientCase):
         first.window()
         first.resize(1100, 650)
         self.wait_for("the resize", lambda: first.size() == (1100, 650))
+        # As a hand would: the client has seen the new size before the maximize comes.
+        time.sleep(0.5)
         self.change_wm_state(first, b"_NET_WM_STATE_MAXIMIZED_VERT", b"_NET_WM_STATE_MAXIMIZED_HORZ")
         self.wait_for("the maximize", lambda: "MAXIMIZED_HORZ" in self.net_wm_state(first))
         time.sleep(0.5)
