@@ -285,7 +285,10 @@ class WindowState(ClientCase):
         time.sleep(0.5)
         record = self.close_and_read(c)
         self.assertEqual((record["width"], record["height"], record["maximized"]), (1100, 650, True))
-        self.assertEqual((record["prev_x"], record["prev_y"]), moved)
+        # The place the player moved it to (the frame's border may count a pixel either way).
+        prev = (record["prev_x"], record["prev_y"])
+        self.assertTrue(abs(prev[0] - moved[0]) <= 1 and abs(prev[1] - moved[1]) <= 1,
+                        f"the place before the maximize is {prev}, not {moved}")
 
     def test_a_record_without_a_size_still_restores_its_states(self):
         self.site.start("down")
