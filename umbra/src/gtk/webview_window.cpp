@@ -382,7 +382,8 @@ Result<bool> WebviewWindow::is_fullscreen() const {
 
 Result<void> WebviewWindow::set_fullscreen(bool on) {
   if (!alive()) return std::unexpected(closed_error());
-  fullscreen_.asked(on, FullscreenIntent::Clock::now());
+  fullscreen_.asked(on, (window_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0,
+                    FullscreenIntent::Clock::now());
   if (on) {
     gtk_window_fullscreen(window_);
   } else {
