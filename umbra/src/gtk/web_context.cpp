@@ -200,6 +200,7 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppS
 
   // Pages run in the sandboxed web process.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  // Downloads go into the download folder only, under a free name.
   handle_downloads(context.get());
 
   // The local pages: a secure origin that only local pages may show, frame or fetch.
