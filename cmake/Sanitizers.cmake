@@ -21,9 +21,13 @@ if(ZINTU_FUZZ)
   endif()
 endif()
 if(ZINTU_SANITIZE OR ZINTU_FUZZ)
-  # -O1 with line tables only: half the compile time of -O2 -g, and the reports still
-  # name file and line.
-  add_compile_options(${ZINTU_SANITIZER_FLAGS} -O1 -g1)
+  # Line tables only: the reports still name file and line. The tests are built without
+  # optimisation, which halves their compile time; the fuzz targets need the speed of -O1.
+  if(ZINTU_FUZZ)
+    add_compile_options(${ZINTU_SANITIZER_FLAGS} -O1 -g1)
+  else()
+    add_compile_options(${ZINTU_SANITIZER_FLAGS} -O0 -g1)
+  endif()
   add_link_options(${ZINTU_SANITIZER_FLAGS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's flow analysis sees through the instrumentation poorly and warns of values
