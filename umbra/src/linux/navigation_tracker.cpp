@@ -1,5 +1,5 @@
 // Which navigations the navigation hook is asked about.
-#include "core/navigation_tracker.hpp"
+#include "linux/navigation_tracker.hpp"
 
 namespace umbra {
 

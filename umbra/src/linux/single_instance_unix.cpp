@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "gtk/gobject_ptr.hpp"
-#include "gtk/hand_over_listener.hpp"
-#include "gtk/unique_fd.hpp"
+#include "linux/gobject_ptr.hpp"
+#include "linux/hand_over_listener.hpp"
+#include "linux/unique_fd.hpp"
 #include "plugins/single_instance.hpp"
 
 namespace umbra::gtk {

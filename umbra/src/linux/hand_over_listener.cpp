@@ -1,5 +1,5 @@
 // The first copy's hand-over socket on the GLib main loop.
-#include "gtk/hand_over_listener.hpp"
+#include "linux/hand_over_listener.hpp"
 
 #include <glib-unix.h>
 #include <sys/socket.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/durable_files.hpp"
-#include "gtk/unique_fd.hpp"
+#include "linux/unique_fd.hpp"
 
 namespace umbra {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gtk/gobject_ptr.hpp"
-#include "gtk/png_structure.hpp"
+#include "linux/gobject_ptr.hpp"
+#include "linux/png_structure.hpp"
 #include "umbra/png.hpp"
 
 namespace umbra {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/app_state.hpp"
-#include "core/browser_args.hpp"
-#include "gtk/gobject_ptr.hpp"
-#include "core/navigation_tracker.hpp"
+#include "linux/browser_args.hpp"
+#include "linux/gobject_ptr.hpp"
+#include "linux/navigation_tracker.hpp"
 
 namespace umbra::gtk {
 

@@ -1,5 +1,5 @@
 // Mapping browser switches onto the embedded engine's own settings.
-#include "core/browser_args.hpp"
+#include "linux/browser_args.hpp"
 
 #include <array>
 

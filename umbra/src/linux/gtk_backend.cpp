@@ -1,5 +1,5 @@
 // The event loop and the system's default handler.
-#include "gtk/gtk_backend.hpp"
+#include "linux/gtk_backend.hpp"
 
 #include <gio/gio.h>
 #include <sys/random.h>

@@ -7,8 +7,8 @@
 #include "core/call_endpoint.hpp"
 #include "core/command_dispatch.hpp"
 #include "core/local_pages.hpp"
-#include "gtk/gtk_backend.hpp"
-#include "gtk/webview_window.hpp"
+#include "linux/gtk_backend.hpp"
+#include "linux/webview_window.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {

@@ -1,11 +1,11 @@
 // A window and its browser: building them from the settings, the navigation checks,
 // the window events and the window operations.
-#include "gtk/webview_window.hpp"
+#include "linux/webview_window.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "core/browser_args.hpp"
+#include "linux/browser_args.hpp"
 #include "core/page_internals.hpp"
 #include "umbra/names.hpp"
 

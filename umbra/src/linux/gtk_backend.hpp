@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/app_state.hpp"
-#include "gtk/gobject_ptr.hpp"
+#include "linux/gobject_ptr.hpp"
 
 namespace umbra::gtk {
 

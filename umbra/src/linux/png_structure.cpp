@@ -1,4 +1,4 @@
-#include "gtk/png_structure.hpp"
+#include "linux/png_structure.hpp"
 
 #include <gio/gio.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gtk/gobject_ptr.hpp"
+#include "linux/gobject_ptr.hpp"
 
 namespace umbra::gtk {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "gtk/unique_fd.hpp"
+#include "linux/unique_fd.hpp"
 #include "plugins/single_instance.hpp"
 
 namespace umbra::gtk {
