@@ -33,6 +33,21 @@ void AppHandle::exit(int code) const {
   if (state_) request_exit(*state_, code);
 }
 
+std::optional<AppHandle> AppHandle::Weak::lock() const {
+  auto state = state_.lock();
+  if (!state) return std::nullopt;
+  return AppHandle(std::move(state));
+}
+
+const std::shared_ptr<AppState>& state_of(const AppHandle& app) { return app.state_; }
+
+std::shared_ptr<AppState> state_of(const App& app) { return state_of(app.handle()); }
+
+Platform* platform_of(const AppHandle& app) {
+  const auto& state = state_of(app);
+  return state ? state->platform.get() : nullptr;
+}
+
 App::App(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
 App::App(App&&) noexcept = default;
 App::~App() = default;
@@ -41,7 +56,7 @@ AppHandle App::handle() const { return AppHandle(state_); }
 
 int App::run() {
   AppState& state = *state_;
-  state.backend->run([this] {
+  state.platform->run([this] {
     // The setup hook runs once, before any other application code in the loop.
     if (auto done = state_->setup(*this); !done) fatal("Failed to setup app", done.error().message);
   });
@@ -61,7 +76,7 @@ void request_exit(AppState& state, int code) {
   if (state.exit_requested) return;
   state.exit_requested = true;
   state.exit_code = code;
-  state.backend->quit();
+  state.platform->quit();
 }
 
 void dispatch_window_event(AppState& state, Window& window, const WindowEvent& event) {

@@ -1,8 +1,9 @@
-// The fatal path: one report on standard error, then the process ends at once.
+// The fatal path: one report on standard error, then the platform ends the process at once.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/platform.hpp"
 #include "umbra/fatal.hpp"
 
 namespace umbra {
@@ -13,7 +14,8 @@ void fatal(std::string_view text, std::string_view description) {
   report.append(text).append(": ").append(description).push_back('\n');
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
-  std::abort();
+  process_platform().fail_fast();
+  std::abort();  // not reached: the platform's exit does not return
 }
 
 }  // namespace umbra

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/durable_files.hpp"
+#include "linux/durable_files_posix.hpp"
 #include "linux/unique_fd.hpp"
 
-namespace umbra {
+namespace umbra::gtk {
 namespace {
 
 std::string reason(const std::string& what, const std::filesystem::path& path) {
@@ -18,8 +18,8 @@ std::string reason(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<void> write_file_flushed(const std::filesystem::path& file, std::string_view contents) {
-  gtk::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+Result<void> posix_write_file_flushed(const std::filesystem::path& file, std::string_view contents) {
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!fd) return fail(reason("cannot create", file));
   while (!contents.empty()) {
     const ssize_t wrote = ::write(fd.get(), contents.data(), contents.size());
@@ -33,11 +33,11 @@ Result<void> write_file_flushed(const std::filesystem::path& file, std::string_v
   return {};
 }
 
-Result<void> flush_folder(const std::filesystem::path& folder) {
-  gtk::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+Result<void> posix_flush_folder(const std::filesystem::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return fail(reason("cannot open", folder));
   if (::fsync(fd.get()) != 0) return fail(reason("cannot flush", folder));
   return {};
 }
 
-}  // namespace umbra
+}  // namespace umbra::gtk

@@ -56,16 +56,18 @@ class GCharPtr {
   gchar* text_;
 };
 
-// Owns a GError filled by a GLib call.
+// Owns a GError filled by a GLib call, or made by the caller.
 class GErrorPtr {
  public:
   GErrorPtr() = default;
+  explicit GErrorPtr(GError* error) : error_(error) {}
   GErrorPtr(const GErrorPtr&) = delete;
   GErrorPtr& operator=(const GErrorPtr&) = delete;
   ~GErrorPtr() {
     if (error_) g_error_free(error_);
   }
   GError** out() { return &error_; }
+  GError* get() const { return error_; }
   explicit operator bool() const { return error_ != nullptr; }
   const char* message() const { return error_ && error_->message ? error_->message : "unknown error"; }
 
@@ -87,5 +89,38 @@ class GBytesPtr {
  private:
   GBytes* bytes_;
 };
+
+// Owns one reference to a GLib or WebKit value that is released with its own function
+// (a main loop, a source, a feature list, a user script).
+template <class T, void (*Release)(T*)>
+class GRefPtr {
+ public:
+  GRefPtr() = default;
+  // Takes over a reference the caller already holds.
+  explicit GRefPtr(T* value) : value_(value) {}
+  GRefPtr(GRefPtr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+  GRefPtr& operator=(GRefPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      value_ = std::exchange(other.value_, nullptr);
+    }
+    return *this;
+  }
+  GRefPtr(const GRefPtr&) = delete;
+  GRefPtr& operator=(const GRefPtr&) = delete;
+  ~GRefPtr() { reset(); }
+
+  void reset() {
+    if (value_) Release(std::exchange(value_, nullptr));
+  }
+  T* get() const { return value_; }
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  T* value_ = nullptr;
+};
+
+using GMainLoopPtr = GRefPtr<GMainLoop, g_main_loop_unref>;
+using GSourcePtr = GRefPtr<GSource, g_source_unref>;
 
 }  // namespace umbra::gtk

@@ -7,13 +7,11 @@
 
 #include "linux/gobject_ptr.hpp"
 #include "linux/png_structure.hpp"
+#include "linux/png_decoder.hpp"
 #include "umbra/png.hpp"
 
-namespace umbra {
+namespace umbra::gtk {
 namespace {
-
-using gtk::GErrorPtr;
-using gtk::GObjectPtr;
 
 Result<GObjectPtr<GdkPixbuf>> load(std::span<const std::uint8_t> bytes) {
   GErrorPtr error;
@@ -34,9 +32,9 @@ Result<GObjectPtr<GdkPixbuf>> load(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<IconImage> decode_png_pixbuf(std::span<const std::uint8_t> bytes) {
   // Only a whole, well-formed PNG of a bounded size reaches the decoder.
-  if (auto whole = gtk::check_png_structure(bytes, kMaxPngSide); !whole) {
+  if (auto whole = check_png_structure(bytes, kMaxPngSide); !whole) {
     return std::unexpected(whole.error());
   }
   auto pixbuf = load(bytes);
@@ -76,4 +74,4 @@ Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-}  // namespace umbra
+}  // namespace umbra::gtk

@@ -20,6 +20,7 @@
 
 #include "linux/gobject_ptr.hpp"
 #include "linux/hand_over_listener.hpp"
+#include "linux/single_instance_unix.hpp"
 #include "linux/unique_fd.hpp"
 #include "plugins/single_instance.hpp"
 
@@ -45,8 +46,8 @@ Result<void> check_private_folder(const std::string& path) {
 Result<std::string> hand_over_folder(const Names& names) {
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/' && check_private_folder(runtime)) return std::string(runtime);
-  const std::string identifier = names.lock.substr(0, names.lock.size() - 4);  // without "-sim"
-  std::string folder = std::string(g_get_tmp_dir()) + "/" + identifier + "-" + std::to_string(::getuid());
+  std::string folder =
+      std::string(g_get_tmp_dir()) + "/" + names.private_folder(std::to_string(::getuid()));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("cannot make " + folder + ": " + g_strerror(errno));
   }
@@ -54,12 +55,7 @@ Result<std::string> hand_over_folder(const Names& names) {
   return folder;
 }
 
-bool plain_name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
 Result<std::string> object_path(const Names& names, const std::string& name) {
-  if (!plain_name(name)) return fail("unusable object name: " + name);
   auto folder = hand_over_folder(names);
   if (!folder) return std::unexpected(folder.error());
   return *folder + "/" + name;
@@ -212,12 +208,9 @@ class UnixSingleInstance final : public single_instance::Platform {
 };
 
 }  // namespace
-}  // namespace umbra::gtk
 
-namespace umbra::single_instance {
-
-std::unique_ptr<Plugin> init(Callback callback) {
-  return make_plugin(std::move(callback), std::make_unique<gtk::UnixSingleInstance>());
+std::unique_ptr<single_instance::Platform> make_single_instance_platform() {
+  return std::make_unique<UnixSingleInstance>();
 }
 
-}  // namespace umbra::single_instance
+}  // namespace umbra::gtk

@@ -4,21 +4,16 @@
 
 #include <string>
 
+#include "core/app_names.hpp"
 #include "core/call_endpoint.hpp"
 #include "core/command_dispatch.hpp"
 #include "core/local_pages.hpp"
-#include "linux/gtk_backend.hpp"
+#include "linux/linux_platform.hpp"
 #include "linux/webview_window.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
 namespace {
-
-// The identifier names a folder: it must be one plain path component.
-bool is_folder_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
 
 std::string join_path(const char* base, std::string_view name) {
   GCharPtr joined(g_build_filename(base, std::string(name).c_str(), nullptr));
@@ -30,9 +25,8 @@ struct SchemeData {
 };
 
 void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GErrorPtr error(g_error_new_literal(G_IO_ERROR, code, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 // Finishes `request` with `body` as the response; `headers`, when given, are handed over
@@ -176,11 +170,12 @@ void serve_call_request(WebKitURISchemeRequest* request, gpointer data) {
 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppState>& state) {
   const std::string& identifier = state->context.config.identifier;
-  if (!is_folder_name(identifier)) {
-    return fail("the application identifier \"" + identifier + "\" cannot name a folder");
-  }
-  const std::string data_dir = join_path(g_get_user_data_dir(), identifier);
-  const std::string cache_dir = join_path(g_get_user_cache_dir(), identifier);
+  auto data_folder = app_folder(*state->platform, UserFolder::LocalData, identifier);
+  if (!data_folder) return std::unexpected(data_folder.error());
+  auto cache_folder = app_folder(*state->platform, UserFolder::Cache, identifier);
+  if (!cache_folder) return std::unexpected(cache_folder.error());
+  const std::string data_dir = data_folder->string();
+  const std::string cache_dir = cache_folder->string();
 
   // The profile holds the user's cookies and storage: readable by the user alone. A
   // folder that cannot be made leaves the engine without persistence, not without pages.
