@@ -38,6 +38,9 @@ Monitor describe_monitor(GdkMonitor* monitor) {
 
 Error closed_error() { return Error{"the window is closed"}; }
 
+using FeatureListPtr = GRefPtr<WebKitFeatureList, webkit_feature_list_unref>;
+using UserScriptPtr = GRefPtr<WebKitUserScript, webkit_user_script_unref>;
+
 // The engine's feature of that identifier, when it has one.
 WebKitFeature* find_feature(WebKitFeatureList* features, std::string_view identifier) {
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -75,13 +78,12 @@ void WebviewWindow::disconnect_handlers() {
 GObjectPtr<WebKitSettings> WebviewWindow::make_settings(const EngineTuning& tuning) const {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   if (!tuning.features.empty()) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
+    const FeatureListPtr features(webkit_settings_get_all_features());
     for (const EngineFeature& wanted : tuning.features) {
-      if (WebKitFeature* feature = find_feature(features, wanted.identifier)) {
+      if (WebKitFeature* feature = find_feature(features.get(), wanted.identifier)) {
         webkit_settings_set_feature_enabled(settings.get(), feature, wanted.enabled);
       }
     }
-    webkit_feature_list_unref(features);
   }
   if (tuning.autoplay_without_gesture) {
     webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
@@ -98,11 +100,10 @@ GObjectPtr<WebKitUserContentManager> WebviewWindow::make_content_manager() const
   // Every start-up script runs in every frame before the document's own scripts. The
   // main-frame-only flag is not honoured, by design: the scripts check where they run.
   for (const std::string& source : sources) {
-    WebKitUserScript* user_script = webkit_user_script_new(
+    const UserScriptPtr user_script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), user_script);
-    webkit_user_script_unref(user_script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), user_script.get());
   }
   return manager;
 }
