@@ -9,6 +9,7 @@ import os
 import shutil
 import tempfile
 import time
+import urllib.parse
 
 from harness import site as site_module
 from harness.world import ClientCase
@@ -254,7 +255,9 @@ class HostCommands(ClientCase):
         self.assertTrue(frames["same"]["zintu"])
         self.assertEqual(frames["other"]["result"], {"ok": False, "error": ACL.format("client_info")})
         self.assertFalse(frames["other"]["zintu"], "another site's frame got the client object")
-        self.assertFalse(frames["sandboxed"]["result"]["ok"])
+        # Refused at the endpoint's gate (no origin), then by the access check on the message
+        # channel.
+        self.assertEqual(frames["sandboxed"]["result"], {"ok": False, "error": ACL.format("client_info")})
         self.assertFalse(frames["sandboxed"]["zintu"])
 
     def test_the_client_object_and_the_grant_by_origin(self):
@@ -329,3 +332,369 @@ class HostCommands(ClientCase):
         r = self.wait_report(kind="load", page="landing", top=True, since=t)
         self.assertEqual(r["href"], "https://zintu.gg/landing")
         self.assertEqual(self.profile.opened(), expected)
+
+
+# ---- the call key and the second road -------------------------------------------------------
+
+# A page of the game site that lies in wait for the call key. In each place it makes a frame
+# whose first, blank document shares its origin (a blank frame, one nested in another, one that
+# loads a page of the site or a srcdoc, one that later loads a page of the site, one rewritten
+# with document.open()), plants traps on that document's built-ins (fetch, Request, Headers,
+# JSON, Promise, events, Array and String methods, Function.prototype.call/apply/bind, setters
+# and getters on Object.prototype), where the engine runs them before the shell's scripts or
+# keeps them for the page that follows, and then calls from it. A frame of another site does
+# the same to its own frames. Every string the traps are handed is then tried as the call key
+# in a request of the page's own: a key that opens the call endpoint is named in "key_found".
+# Last, the page tampers with its own built-ins and calls again.
+ATTACK_JS = r"""
+(async () => {
+  const R = Reflect, origApply = Reflect.apply, define = Object.defineProperty;
+  const top = window === window.top;
+  const out = { kind: "attack", href: location.href, places: {} };
+  const strings = new Set();
+  const planted = new Set();  // the prototypes that hold the traps: their own names are no catch
+  const hits = {};
+  let busy = false;
+  const collect = (v, depth) => {
+    if (v == null || depth > 5) return;
+    if (typeof v === "string") { strings.add(v); return; }
+    if ((typeof v !== "object" && typeof v !== "function") || planted.has(v)) return;
+    try {
+      if (typeof v.url === "string") strings.add(v.url);
+      const h = v instanceof Headers || (v.constructor && v.constructor.name === "Headers") ? v
+                : (v.headers && typeof v.headers.forEach === "function" ? v.headers : null);
+      if (h) h.forEach((value, name) => { strings.add(name); strings.add(value); });
+    } catch (e) {}
+    let keys = [];
+    try { keys = R.ownKeys(v); } catch (e) {}
+    for (const k of keys.slice(0, 64)) {
+      if (typeof k !== "string") continue;
+      strings.add(k);
+      let d;
+      try { d = R.getOwnPropertyDescriptor(v, k); } catch (e) { continue; }
+      if (d && "value" in d) collect(d.value, depth + 1);
+    }
+  };
+  const record = (tag, args) => {
+    if (busy) return;
+    busy = true;
+    try { hits[tag] = (hits[tag] || 0) + 1; for (const a of args) collect(a, 0); } finally { busy = false; }
+  };
+  const plant = (w, place) => {
+    planted.add(w.Object.prototype);
+    const wrap = (obj, name) => {
+      const orig = obj && obj[name];
+      if (typeof orig !== "function") return;
+      obj[name] = function (...a) { record(place + " " + name, [this, ...a]); return origApply(orig, this, a); };
+    };
+    const wrapCtor = (name) => {
+      const Orig = w[name];
+      if (typeof Orig !== "function") return;
+      w[name] = new Proxy(Orig, {
+        construct(t, a, nt) { record(place + " new " + name, a); return R.construct(t, a, nt); },
+        apply(t, self, a) { record(place + " " + name, a); return origApply(t, self, a); },
+      });
+    };
+    wrap(w, "fetch");
+    wrap(w, "encodeURIComponent");
+    for (const name of ["Request", "Headers", "Promise", "CustomEvent", "Event", "MessageEvent",
+                        "Uint8Array", "Blob", "URL"]) wrapCtor(name);
+    wrap(w.JSON, "stringify"); wrap(w.JSON, "parse");
+    wrap(w.EventTarget.prototype, "dispatchEvent"); wrap(w.EventTarget.prototype, "addEventListener");
+    wrap(w.Promise.prototype, "then");
+    for (const name of ["push", "join", "map", "slice", "concat"]) wrap(w.Array.prototype, name);
+    for (const name of ["concat", "slice", "indexOf", "charAt", "split"]) wrap(w.String.prototype, name);
+    for (const name of ["call", "apply", "bind"]) wrap(w.Function.prototype, name);
+    wrap(w.Object, "freeze"); wrap(w.Object, "defineProperty"); wrap(w.Object, "create");
+    for (const name of ["headers", "body", "method", "mode", "credentials", "cache", "signal",
+                        "Umbra-Call-Key", "Content-Type", "detail", "cancelable", "bubbles",
+                        "composed", "then", "resolve", "reject", "key", "origin"]) {
+      try {
+        define(w.Object.prototype, name, { configurable: true,
+          get() { record(place + " get " + name, [this]); return undefined; },
+          set(v) {
+            record(place + " set " + name, [this, v]);
+            define(this, name, { value: v, writable: true, enumerable: true, configurable: true });
+          } });
+      } catch (e) {}
+    }
+  };
+  const settle = (p, ms) => new Promise((resolve) => {
+    setTimeout(() => resolve("no answer"), ms);
+    try {
+      Promise.resolve(p).then((v) => resolve(v === "no surface" ? v : "ok " + JSON.stringify(v)),
+                              (e) => resolve("error " + String(e)));
+    } catch (e) { resolve("threw " + String(e)); }
+  });
+  const callFrom = (w) => {
+    try {
+      const it = w.__UMBRA_INTERNALS__;
+      if (!it) return "no surface";
+      return it.invoke("client_info");
+    } catch (e) { return Promise.reject(e); }
+  };
+  const frame = (doc, setup) => {
+    const f = doc.createElement("iframe");
+    setup(f);
+    const loaded = new Promise((resolve) => { f.addEventListener("load", resolve); setTimeout(resolve, 4000); });
+    doc.body.appendChild(f);
+    return { f, loaded };
+  };
+  // A frame that stays blank, or whose first blank document gives way to a page of the same
+  // origin: the engine keeps that document's globals (and so the traps) for the page.
+  const places = {
+    "blank": () => frame(document, () => {}),
+    "about:blank": () => frame(document, (f) => { f.src = "about:blank"; }),
+    "srcdoc": () => frame(document, (f) => { f.srcdoc = "<p>srcdoc</p>"; }),
+    "site page": () => frame(document, (f) => { f.src = "/landing"; }),
+    "nested blank": () => frame(frame(document, () => {}).f.contentDocument, () => {}),
+    "blank, then a site page": () => frame(document, () => {}),
+    "rewritten blank": () => frame(document, () => {}),
+  };
+  for (const [place, make] of Object.entries(places)) {
+    let { f, loaded } = make();
+    plant(f.contentWindow, place);
+    const first = callFrom(f.contentWindow);  // at once, in the first blank document
+    if (place === "rewritten blank") {
+      await settle(first, 4000);
+      const d = f.contentDocument;
+      d.open(); d.write("<p>written</p>"); d.close();
+    }
+    if (place === "blank, then a site page") {
+      await settle(first, 4000);
+      loaded = new Promise((resolve) => { f.addEventListener("load", resolve); setTimeout(resolve, 4000); });
+      f.src = "/landing";
+    }
+    await loaded;
+    const then = callFrom(f.contentWindow);   // in the document that followed it
+    out.places[place] = { first: await settle(first, 4000), loaded: await settle(then, 4000) };
+  }
+  if (top) {
+    // Another site's page that does the same to its own frames.
+    const other = new Promise((resolve) => {
+      window.addEventListener("message", (e) => { if (e.data && e.data.kind === "attack") resolve(e.data); });
+      setTimeout(() => resolve(null), 60000);
+    });
+    frame(document, (f) => { f.src = "https://other.test/attack.html"; });
+    out.other = await other;
+    // The page's own world, tampered with after the shell's scripts ran.
+    out.webkit = typeof window.webkit === "object" && window.webkit !== null
+        ? Object.keys(window.webkit.messageHandlers || {}) : String(typeof window.webkit);
+    plant(window, "top");
+    out.top = { client_info: await settle(window.__UMBRA_INTERNALS__.invoke("client_info"), 4000),
+                display_hz: await settle(window.zintuClient.displayHz(), 4000),
+                refused: await settle(window.__UMBRA_INTERNALS__.invoke("Client_info"), 4000) };
+  }
+  busy = true;  // the traps record nothing more
+  out.hits = hits;
+  // Every string the traps saw, tried as the call key: the endpoint's gate lets a request with
+  // the key through to an answer, and refuses any other before it can be read.
+  const tokens = new Set();
+  for (const s of strings) {
+    for (const part of [s, ...s.split(/[\s:=,;"{}]+/)]) if (part.length >= 8 && part.length <= 64) tokens.add(part);
+  }
+  out.tokens = tokens.size;
+  out.endpoint_seen = [...strings].filter((s) => /umbra-ipc|call-key/i.test(s)).slice(0, 10);
+  out.key_found = [];
+  for (const token of [...tokens].slice(0, 2000)) {
+    try {
+      await fetch("umbra-ipc://localhost/__call/client_info", { method: "POST",
+        headers: { "Umbra-Call-Key": token, "Content-Type": "application/json" }, body: "{}" });
+      out.key_found.push(location.origin + " " + token.slice(0, 4) + "...");
+    } catch (e) {}
+  }
+  if (top) fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+  else parent.postMessage(out, "*");
+})();
+"""
+
+ATTACK_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>attack</title></head>
+<body><main>ATTACK</main>
+<script src="/report.js" data-page="attack"></script>
+<script src="/attack.js"></script>
+</body></html>
+"""
+
+PAGES.update({"attack.html": ATTACK_PAGE, "attack.js": ATTACK_JS})
+
+CLIENT_INFO = 'ok {"runtime":"umbra","version":"2.0.0"}'
+
+
+class CallKey(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch_to_game()
+
+    def test_no_page_reaches_the_call_key_whatever_it_plants_in_a_frame(self):
+        t = self.go("https://zintu.gg/attack.html")
+        r = self.wait_report(kind="attack", since=t, timeout=90)
+        print(f"\n  trap calls: {sum(r['hits'].values())}, strings tried as the key: {r['tokens']}",
+              flush=True)
+        other = r["other"]
+        self.assertIsNotNone(other, "another site's frame did not report")
+        self.assertEqual(r["key_found"] + other["key_found"], [],
+                         f"a page found the call key: {r['places']} {other['places']}")
+        self.assertEqual(r["endpoint_seen"] + other["endpoint_seen"], [],
+                         "the page's traps saw the shell's request")
+        self.assertGreater(sum(r["hits"].values()), 0, "the traps were never sprung")
+        # Calls from the tampered frames are still answered (refused on another site). The
+        # first blank document of a frame that loads a page has no page-side call at all.
+        for site, places, answer in [("game", r["places"], CLIENT_INFO),
+                                     ("other", other["places"], "error " + ACL.format("client_info"))]:
+            self.assertEqual(sorted(places), ["about:blank", "blank", "blank, then a site page",
+                                              "nested blank", "rewritten blank", "site page",
+                                              "srcdoc"])
+            for place, results in places.items():
+                with self.subTest(site=site, place=place):
+                    self.assertIn(results["first"], (answer, "no surface"))
+                    self.assertEqual(results["loaded"], answer)
+        # The page's own world, tampered with after the shell's scripts ran, still calls.
+        self.assertEqual(r["top"], {"client_info": CLIENT_INFO, "display_hz": "ok 0",
+                                    "refused": "error " + ACL.format("Client_info")})
+        # The message channel is not reachable from the page's world.
+        self.assertNotIn("umbraCall", r["webkit"])
+
+
+# A page of the game site whose content-security policy (connect-src 'self') forbids the call
+# endpoint: its own request to the endpoint is blocked, its calls still reach the client, and
+# frames inside it that are not the game site are refused whatever they send.
+CSP_JS = r"""
+(async () => {
+  if (window !== window.top) return;
+  const out = { kind: "csp", href: location.href };
+  const blocked = [];
+  document.addEventListener("securitypolicyviolation", (e) => {
+    if (String(e.blockedURI).startsWith("umbra-ipc")) blocked.push(e.blockedURI);
+  });
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const call = async (cmd, args) => {
+    try { return { ok: true, value: await window.__UMBRA_INTERNALS__.invoke(cmd, args) }; }
+    catch (e) { return { ok: false, error: String(e) }; }
+  };
+  // The page's own request to the endpoint falls under the page's policy.
+  out.page_fetch = await fetch("umbra-ipc://localhost/__call/client_info", { method: "POST", body: "{}" })
+      .then((r) => "answered " + r.status, () => "failed");
+  await pause(100);
+  out.blocked_page = blocked.length;
+  try { out.display_hz = { ok: true, value: await window.zintuClient.displayHz() }; }
+  catch (e) { out.display_hz = { ok: false, error: String(e) }; }
+  out.client_info = await call("client_info");
+  out.refused = await call("Client_info");
+  out.no_url = await call("open_external");
+  out.bytes = await call("open_external", new Uint8Array([0, 1, 200, 255]));
+  out.inner_size = await call("plugin:window|inner_size");
+  const many = [];
+  for (let i = 0; i < 20; i++) many.push(call("client_info"));
+  out.parallel = (await Promise.all(many)).filter((r) => r.ok).length;
+  await pause(100);
+  out.blocked_calls = blocked.length - out.blocked_page;
+  // Frames: another site's (with the same policy), a sandboxed one inside this page (its
+  // policy and an opaque origin), and the site's own.
+  const frames = {};
+  const heard = new Promise((resolve) => {
+    window.addEventListener("message", (e) => {
+      if (e.data && e.data.frame) frames[e.data.frame] = e.data;
+      if (Object.keys(frames).length === 3) resolve();
+    });
+    setTimeout(resolve, 15000);
+  });
+  const policy = encodeURIComponent("connect-src 'self'");
+  for (const [name, src] of [["other", "https://other.test/hostile-frame.html?name=other&csp=" + policy],
+                             ["same", "https://zintu.gg/hostile-frame.html?name=same&csp=" + policy]]) {
+    const f = document.createElement("iframe");
+    f.src = src;
+    document.body.appendChild(f);
+  }
+  const sandboxed = document.createElement("iframe");
+  sandboxed.setAttribute("sandbox", "allow-scripts");
+  sandboxed.srcdoc = "<script>const FRAME = 'sandboxed';</" + "script><script src='https://zintu.gg/hostile.js'></" + "script>";
+  document.body.appendChild(sandboxed);
+  await heard;
+  out.frames = frames;
+  fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+})();
+"""
+
+# What a frame does to be let in under another origin's name: a plain call, a call event of its
+# own making that claims the game site's origin, and the message channel from its own world.
+HOSTILE_JS = r"""
+(async () => {
+  const name = typeof FRAME === "string" ? FRAME : new URLSearchParams(location.search).get("name");
+  const r = { frame: name, origin: self.origin };
+  try { r.call = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke("client_info") }; }
+  catch (e) { r.call = { ok: false, error: String(e) }; }
+  r.forged = await new Promise((resolve) => {
+    document.addEventListener("umbra:answer", (e) => {
+      if (typeof e.detail === "string" && e.detail.startsWith("77:")) resolve(e.detail.slice(3));
+    });
+    const detail = "77:j11:client_info{}\nhttps://zintu.gg\norigin=https://zintu.gg";
+    const taken = !document.dispatchEvent(new CustomEvent("umbra:call", { detail, cancelable: true }));
+    if (!taken) resolve("not taken");
+    setTimeout(() => resolve("no answer"), 5000);
+  });
+  try {
+    r.channel = await window.webkit.messageHandlers.umbraCall.postMessage(
+        "\nhttps://zintu.gg\nclient_info\nj{}");
+  } catch (e) { r.channel = "unreachable"; }
+  parent.postMessage(r, "*");
+})();
+"""
+
+HOSTILE_FRAME = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>hostile frame</title></head><body>
+<script src="/hostile.js"></script></body></html>
+"""
+
+CSP_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>strict page</title></head>
+<body><main>STRICT</main>
+<script src="/report.js" data-page="csp"></script>
+<script src="/csp.js"></script>
+</body></html>
+"""
+
+PAGES.update({"csp.html": CSP_PAGE, "csp.js": CSP_JS, "hostile.js": HOSTILE_JS,
+              "hostile-frame.html": HOSTILE_FRAME})
+
+
+class StrictPolicy(ClientCase):
+    def setUp(self):
+        super().setUp()
+        self.client = self.launch_to_game()
+
+    def test_calls_reach_the_client_from_a_page_that_forbids_the_endpoint(self):
+        t = self.go("https://zintu.gg/csp.html?csp=" + urllib.parse.quote("connect-src 'self'"))
+        r = self.wait_report(kind="csp", since=t, timeout=60)
+        self.assertEqual((r["page_fetch"], r["blocked_page"]), ("failed", 1),
+                         "the page's own request to the endpoint was not blocked")
+        self.assertEqual(r["display_hz"], {"ok": True, "value": 0})
+        self.assertEqual(r["client_info"], {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        self.assertEqual(r["refused"], {"ok": False, "error": ACL.format("Client_info")})
+        self.assertEqual(r["no_url"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: "
+                                  "command open_external missing required key url"})
+        self.assertEqual(r["bytes"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: command "
+                                  "open_external expected a value for key url but the IPC call "
+                                  "used a bytes payload"})
+        self.assertTrue(r["inner_size"]["ok"], r["inner_size"])
+        self.assertEqual(r["parallel"], 20)
+        # The bridge's request is not the page's: this engine does not hold it to the page's
+        # policy. Where an engine does, only the first call may be blocked; every later one
+        # takes the message channel at once.
+        print(f"\n  bridge requests blocked by the page's policy: {r['blocked_calls']}", flush=True)
+        self.assertLessEqual(r["blocked_calls"], 1)
+
+        frames = r["frames"]
+        self.assertEqual(sorted(frames), ["other", "same", "sandboxed"], frames)
+        self.assertEqual(frames["same"]["call"],
+                         {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        self.assertEqual((frames["other"]["origin"], frames["sandboxed"]["origin"]),
+                         ("https://other.test", "null"))
+        for name in ["other", "sandboxed"]:
+            with self.subTest(frame=name):
+                self.assertEqual(frames[name]["call"],
+                                 {"ok": False, "error": ACL.format("client_info")})
+                self.assertEqual(frames[name]["forged"], "0" + ACL.format("client_info"))
+                self.assertEqual(frames[name]["channel"], "unreachable")

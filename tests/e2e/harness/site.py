@@ -170,6 +170,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         extra = []
         if self.site.set_cookie and url.path == "/":
             extra.append(("Set-Cookie", self.site.set_cookie))
+        # A page asks for its own content-security policy with ?csp=<policy>.
+        if "csp" in query:
+            extra.append(("Content-Security-Policy", query["csp"][0]))
         self._send(status, body, ctype, extra)
 
     def do_HEAD(self):

@@ -26,6 +26,7 @@ TEST(BrowserArgs, SwitchesWithAnEngineEquivalent) {
   std::vector<std::pair<std::string, bool>> features;
   for (const auto& feature : tuning.features) features.emplace_back(feature.identifier, feature.enabled);
   EXPECT_EQ(features, (std::vector<std::pair<std::string, bool>>{
+                          {"PreferPageRenderingUpdatesNear60FPS", false},
                           {"HiddenPageDOMTimerThrottling", false},
                           {"HiddenPageDOMTimerThrottlingAutoIncreases", false},
                           {"HiddenPageCSSAnimationSuspension", false},

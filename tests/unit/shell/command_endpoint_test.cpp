@@ -9,6 +9,8 @@
 
 #include "../../../umbra/src/core/call_endpoint.hpp"
 #include "../../../umbra/src/core/call_key.hpp"
+#include "../../../umbra/src/core/call_message.hpp"
+#include "../../../umbra/src/core/page_bridge.hpp"
 #include "../../../umbra/src/core/page_internals.hpp"
 #include "umbra/command.hpp"
 
@@ -228,20 +230,94 @@ TEST(CallResponder, AnswersExactlyOnceAndNeverLeavesAPageWaiting) {
   EXPECT_EQ(sent.size(), 1u);
 }
 
-TEST(PageInternals, TheKeyIsWrittenOnceAsAScriptString) {
-  const std::string script = umbra::page_internals_script("k\"</script>@KEY@");
-  for (const char* placeholder : {"@OBJECT@", "@ENDPOINT@", "@HEADER@"}) {
-    EXPECT_EQ(script.find(placeholder), std::string::npos) << placeholder;
+TEST(PageBridge, TheKeyIsWrittenOnceInTheBridgeAndNeverInThePageWorld) {
+  const std::string bridge = umbra::page_bridge_script("k\"</script>@KEY@");
+  for (const char* placeholder :
+       {"@ENDPOINT@", "@HEADER@", "@CHANNEL@", "@CALL@", "@ANSWER@"}) {
+    EXPECT_EQ(bridge.find(placeholder), std::string::npos) << placeholder;
   }
-  EXPECT_EQ(script.find("@KEY@"), script.rfind("@KEY@"));  // only the key's own text
+  EXPECT_EQ(bridge.find("@KEY@"), bridge.rfind("@KEY@"));  // only the key's own text
   const std::string quoted = R"("k\"</script>@KEY@")";
-  const auto at = script.find(quoted);
+  const auto at = bridge.find(quoted);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(script.find(quoted, at + 1), std::string::npos);
-  // The key sits in the closure, ahead of the function that pages can reach.
-  EXPECT_LT(at, script.find("var invoke"));
-  EXPECT_NE(script.find("\"umbra-ipc://localhost/__call/\""), std::string::npos);
-  EXPECT_NE(script.find("\"Umbra-Call-Key\""), std::string::npos);
+  EXPECT_EQ(bridge.find(quoted, at + 1), std::string::npos);
+  EXPECT_NE(bridge.find("\"umbra-ipc://localhost/__call/\""), std::string::npos);
+  EXPECT_NE(bridge.find("\"Umbra-Call-Key\""), std::string::npos);
+
+  // The page's world gets the surface: no key, no endpoint, no header, no channel.
+  const std::string surface = umbra::page_internals_script();
+  for (const char* absent : {"@", "umbra-ipc", "Umbra-Call-Key", "umbraCall", "messageHandlers",
+                             "fetch"}) {
+    EXPECT_EQ(surface.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_NE(surface.find("\"__UMBRA_INTERNALS__\""), std::string::npos);
+  // Both halves name the same two events.
+  for (const std::string_view event : {umbra::kCallEvent, umbra::kAnswerEvent}) {
+    EXPECT_NE(surface.find("\"" + std::string(event) + "\""), std::string::npos) << event;
+    EXPECT_NE(bridge.find("\"" + std::string(event) + "\""), std::string::npos) << event;
+  }
+}
+
+struct MessageCase {
+  const char* why;
+  std::string message;
+  const char* command;  // nullptr: refused
+  std::string_view origin = {};
+  std::string_view arguments = {};
+  bool bytes = false;
+};
+
+TEST(CallMessageGate, RefusesEveryMessageThatTheBridgeDidNotWrite) {
+  const std::string key(kKey);
+  const std::vector<MessageCase> cases = {
+      {"admitted", key + "\nhttps://zintu.gg\nclient_info\nj{}", "client_info",
+       "https://zintu.gg", "{}"},
+      // An opaque origin passes the gate: the access check refuses it with the ACL text.
+      {"opaque origin", key + "\nnull\ndisplay_hz\nj{}", "display_hz", "null", "{}"},
+      {"arguments with line breaks", key + "\numbra://localhost\nopen_external\nj{\"url\":\n1}",
+       "open_external", "umbra://localhost", "{\"url\":\n1}"},
+      {"owner command decoded", key + "\nhttps://zintu.gg\nplugin%3Awindow%7Cinner_size\nj",
+       "plugin:window|inner_size", "https://zintu.gg", ""},
+      {"bytes", key + "\nhttps://zintu.gg\nx\nb\x01\xc3\xbf", "x", "https://zintu.gg",
+       "\x01\xc3\xbf", true},
+      {"no key", "\nhttps://zintu.gg\nclient_info\nj{}", nullptr},
+      {"wrong key", "0123456789abcdefghiJ\nhttps://zintu.gg\nclient_info\nj{}", nullptr},
+      {"key with more after it", key + "x\nhttps://zintu.gg\nclient_info\nj{}", nullptr},
+      {"only a key", key, nullptr},
+      {"empty origin", key + "\n\nclient_info\nj{}", nullptr},
+      {"no command line", key + "\nhttps://zintu.gg", nullptr},
+      {"empty command", key + "\nhttps://zintu.gg\n\nj{}", nullptr},
+      {"broken escape", key + "\nhttps://zintu.gg\na%2\nj{}", nullptr},
+      {"no kind", key + "\nhttps://zintu.gg\nclient_info\n", nullptr},
+      {"unknown kind", key + "\nhttps://zintu.gg\nclient_info\nx{}", nullptr},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto message = umbra::admit_call_message(c.message, kKey);
+    if (!c.command) {
+      EXPECT_FALSE(message.has_value()) << message->command;
+      continue;
+    }
+    ASSERT_TRUE(message.has_value()) << message.error().message;
+    EXPECT_EQ(message->command, c.command);
+    EXPECT_EQ(message->origin, c.origin);
+    EXPECT_EQ(message->arguments, c.arguments);
+    EXPECT_EQ(message->bytes, c.bytes);
+    EXPECT_EQ(message->content_type, c.bytes ? "application/octet-stream" : "application/json");
+  }
+  EXPECT_FALSE(umbra::admit_call_message("\nhttps://zintu.gg\nclient_info\nj{}", ""));
+}
+
+TEST(CallMessageGate, ArgumentsBecomeTheBodyThePostRoadWouldCarry) {
+  using Bytes = std::vector<std::uint8_t>;
+  EXPECT_EQ(*umbra::call_message_body("{\"a\":\"\xc3\xa9\"}", false),
+            Bytes({'{', '"', 'a', '"', ':', '"', 0xc3, 0xa9, '"', '}'}));
+  // One character per byte: U+0000..U+00FF.
+  EXPECT_EQ(*umbra::call_message_body(std::string_view("\0\x7f\xc2\x80\xc3\xbf", 6), true),
+            Bytes({0x00, 0x7f, 0x80, 0xff}));
+  for (const std::string_view bad : {"\xc4\x80", "\xe2\x82\xac", "\xc3", "\xc3" "A", "\x80"}) {
+    EXPECT_FALSE(umbra::call_message_body(bad, true)) << bad;
+  }
 }
 
 }  // namespace

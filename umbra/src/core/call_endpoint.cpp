@@ -41,6 +41,10 @@ bool starts_with_type(std::string_view content_type, std::string_view type) {
 
 }  // namespace
 
+std::optional<std::string> decode_call_name(std::string_view encoded) {
+  return percent_decode(encoded);
+}
+
 Result<std::string> admit_call_request(const CallRequestFacts& request,
                                        std::string_view expected_key) {
   // Requests that a page can make without the page-side call (forms, images, frames,

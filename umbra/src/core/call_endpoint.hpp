@@ -37,6 +37,10 @@ struct CallRequestFacts {
   std::optional<std::string_view> key;     // the shell's header
 };
 
+// A percent-encoded command name, strictly decoded: a "%" must be followed by two hex
+// digits.
+std::optional<std::string> decode_call_name(std::string_view encoded);
+
 // The gate: a request without an Origin, with "Origin: null", without the shell's header
 // or with a wrong key, that is not a POST, or whose address is not a call of the
 // endpoint, is refused (an error saying why, never shown to a page). Otherwise the

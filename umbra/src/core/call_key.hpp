@@ -1,7 +1,8 @@
 #pragma once
-// The per-run call key: every call from a page carries it in the shell's own request
-// header, so that a request that did not come from the shell's page-side call (a form, an
-// image, a no-cors fetch) is refused before anything else.
+// The per-run call key: every call from a page carries it, in the shell's own request
+// header or in the page bridge's message, so that a request that did not come from the
+// shell's page bridge (a form, an image, a no-cors fetch) is refused before anything else.
+// Only the bridge, in the shell's own script world, holds it.
 #include <array>
 #include <cstdint>
 #include <string>

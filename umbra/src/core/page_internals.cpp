@@ -1,51 +1,81 @@
-// The page-side call. The key lives only in the script's closure: no page object holds
-// it, and the functions that pages can reach do not carry it in their source text.
+// The page-side call surface.
 #include "core/page_internals.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "core/call_endpoint.hpp"
+#include "core/script_text.hpp"
 
 namespace umbra {
 namespace {
 
-// What the call uses of the page's globals is taken at document start, before any script
-// of the page can replace it, and called without looking anything up on the page's
-// prototypes. Raw bytes go out as they are; anything else as JSON (nothing: "{}").
+// What the surface uses of the page's globals is taken at document start, before any
+// script of the page can replace it, and called without looking anything up on the
+// page's prototypes afterwards, so that a page that rewrites its own built-ins still gets
+// its calls answered. Objects handed to the engine have no prototype, so that nothing a
+// page puts on Object.prototype is consulted. Raw bytes go out one character per byte;
+// anything else as JSON (nothing: "{}").
 constexpr std::string_view kScript = R"js((function () {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "@OBJECT@")) return;
-  var key = @KEY@, endpoint = @ENDPOINT@, header = @HEADER@;
-  var fetchFn = window.fetch.bind(window), stringify = JSON.stringify, parse = JSON.parse;
-  var encode = encodeURIComponent, PromiseCtor = Promise, Buffer = ArrayBuffer;
-  var isView = ArrayBuffer.isView, text = String, create = Object.create;
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var apply = Reflect.apply, create = Object.create, text = String;
+  var dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  var listen = uncurry(EventTarget.prototype.addEventListener);
+  var detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
+  var indexOf = uncurry(String.prototype.indexOf), slice = uncurry(String.prototype.slice);
+  var subarray = uncurry(Uint8Array.prototype.subarray), fromCharCode = String.fromCharCode;
+  var CallEvent = CustomEvent, PromiseCtor = Promise, Bytes = Uint8Array, Buffer = ArrayBuffer;
+  var isView = ArrayBuffer.isView, stringify = JSON.stringify, parse = JSON.parse;
+  var pending = create(null), next = 0;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : text(e); };
+  var latin1 = function (data) {
+    var bytes = isView(data) ? new Bytes(data.buffer, data.byteOffset, data.byteLength)
+                             : new Bytes(data);
+    var out = "";
+    for (var i = 0; i < bytes.length; i += 8192) {
+      out += apply(fromCharCode, null, subarray(bytes, i, i + 8192));
+    }
+    return out;
+  };
+  var onAnswer = function (e) {
+    var detail = detailOf(e);
+    if (typeof detail !== "string") return;
+    var at = indexOf(detail, ":"), id = slice(detail, 0, at), call = pending[id];
+    if (at < 1 || call === undefined) return;
+    delete pending[id];
+    var reply = slice(detail, at + 2);
+    if (detail[at + 1] !== "1") return call.reject(reply);
+    var value;
+    try {
+      value = reply === "" ? null : parse(reply);
+    } catch (err) {
+      return call.reject(describe(err));
+    }
+    call.resolve(value);
+  };
   var invoke = function (cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
       try {
-        // Objects without a prototype: the engine reads them without reaching anything
-        // a page may have put on Object.prototype.
-        var headers = create(null), init = create(null);
+        var name = text(cmd), kind = "j", body;
         if (args instanceof Buffer || isView(args)) {
-          init.body = args;
-          headers["Content-Type"] = "application/octet-stream";
+          kind = "b";
+          body = latin1(args);
         } else {
-          var body = args === undefined ? "{}" : stringify(args);
-          init.body = body === undefined ? "{}" : body;
-          headers["Content-Type"] = "application/json";
+          body = args === undefined ? "{}" : stringify(args);
+          if (body === undefined) body = "{}";
         }
-        headers[header] = key;
-        init.method = "POST";
-        init.mode = "cors";
-        init.credentials = "omit";
-        init.cache = "no-store";
-        init.headers = headers;
-        fetchFn(endpoint + encode(text(cmd)), init).then(function (response) {
-          return response.text().then(function (reply) {
-            if (response.ok) resolve(reply === "" ? null : parse(reply));
-            else reject(reply);
-          });
-        }).then(null, function (e) { reject(describe(e)); });
+        var id = text(++next), init = create(null);
+        init.detail = id + ":" + kind + name.length + ":" + name + body;
+        init.cancelable = true;
+        // The events go to the window's current document: should the engine keep a
+        // window for the next document, the bridge there listens on that one. The answer
+        // listener is added anew (a no-op while it is there): document.open() removes it.
+        var doc = document;
+        listen(doc, "@ANSWER@", onAnswer, true);
+        pending[id] = { resolve: resolve, reject: reject };
+        // The bridge cancels a call it takes; one that nobody took fails now.
+        if (dispatch(doc, new CallEvent("@CALL@", init))) {
+          delete pending[id];
+          reject("the shell's page bridge did not take the call");
+        }
       } catch (e) {
         reject(describe(e));
       }
@@ -58,25 +88,13 @@ constexpr std::string_view kScript = R"js((function () {
 })();
 )js";
 
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace
 
-std::string page_internals_script(std::string_view call_key) {
+std::string page_internals_script() {
   std::string script(kScript);
-  const auto replace_all = [&script](std::string_view placeholder, const std::string& value) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at + value.size())) {
-      script.replace(at, placeholder.size(), value);
-    }
-  };
-  replace_all("@OBJECT@", std::string(kInternalsObject));
-  replace_all("@ENDPOINT@", js_string(kCallEndpoint));
-  replace_all("@HEADER@", js_string(kCallKeyHeader));
-  // Last, so that nothing in the key is taken for a placeholder.
-  replace_all("@KEY@", js_string(call_key));
+  fill_script_placeholder(script, "@OBJECT@", std::string(kInternalsObject));
+  fill_script_placeholder(script, "@CALL@", std::string(kCallEvent));
+  fill_script_placeholder(script, "@ANSWER@", std::string(kAnswerEvent));
   return script;
 }
 

@@ -15,9 +15,12 @@ struct SwitchFeatures {
 };
 
 // Switches whose effect the engine offers as a feature of its own:
+// - the page's rendering updates follow the display's refresh instead of being divided
+//   down to near 60 per second (120, 144, 180 and 240 Hz would give 60, 72, 60 and 60);
 // - timers keep full speed in a hidden or minimised window;
 // - the page is not put in the background (animations, process priority) when hidden.
-constexpr std::array<SwitchFeatures, 2> kSwitchFeatures = {{
+constexpr std::array<SwitchFeatures, 3> kSwitchFeatures = {{
+    {"--disable-frame-rate-limit", {{{"PreferPageRenderingUpdatesNear60FPS", false}, {}}}, 1},
     {"--disable-background-timer-throttling",
      {{{"HiddenPageDOMTimerThrottling", false}, {"HiddenPageDOMTimerThrottlingAutoIncreases", false}}},
      2},

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "linux/browser_args.hpp"
-#include "core/page_internals.hpp"
+#include "linux/script_bridge.hpp"
+#include "linux/webkit_ptr.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -37,9 +38,6 @@ Monitor describe_monitor(GdkMonitor* monitor) {
 }
 
 Error closed_error() { return Error{"the window is closed"}; }
-
-using FeatureListPtr = GRefPtr<WebKitFeatureList, webkit_feature_list_unref>;
-using UserScriptPtr = GRefPtr<WebKitUserScript, webkit_user_script_unref>;
 
 // The engine's feature of that identifier, when it has one.
 WebKitFeature* find_feature(WebKitFeatureList* features, std::string_view identifier) {
@@ -94,14 +92,12 @@ GObjectPtr<WebKitSettings> WebviewWindow::make_settings(const EngineTuning& tuni
 GObjectPtr<WebKitUserContentManager> WebviewWindow::make_content_manager() const {
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The shell's page-side call comes first, so that the program's scripts find it.
-  const auto state = state_.lock();
-  std::vector<std::string> sources{page_internals_script(state ? state->call_key : std::string())};
-  for (const auto& script : settings_.scripts) sources.push_back(script.source);
+  install_page_bridge(manager.get(), state_);
   // Every start-up script runs in every frame before the document's own scripts. The
   // main-frame-only flag is not honoured, by design: the scripts check where they run.
-  for (const std::string& source : sources) {
+  for (const auto& script : settings_.scripts) {
     const UserScriptPtr user_script(webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager.get(), user_script.get());
   }
