@@ -10,7 +10,7 @@
 #include "../../../umbra/src/core/call_endpoint.hpp"
 #include "../../../umbra/src/core/call_key.hpp"
 #include "../../../umbra/src/core/call_message.hpp"
-#include "../../../umbra/src/core/page_bridge.hpp"
+#include "../../../umbra/src/linux/page_bridge.hpp"
 #include "../../../umbra/src/core/page_internals.hpp"
 #include "umbra/command.hpp"
 

@@ -6,7 +6,7 @@
 #include "core/call_endpoint.hpp"
 #include "core/call_message.hpp"
 #include "core/command_dispatch.hpp"
-#include "core/page_bridge.hpp"
+#include "linux/page_bridge.hpp"
 #include "core/page_internals.hpp"
 #include "linux/gobject_ptr.hpp"
 #include "linux/webview_window.hpp"

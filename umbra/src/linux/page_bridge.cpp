@@ -1,5 +1,5 @@
 // The page bridge's script.
-#include "core/page_bridge.hpp"
+#include "linux/page_bridge.hpp"
 
 #include "core/call_endpoint.hpp"
 #include "core/page_internals.hpp"
