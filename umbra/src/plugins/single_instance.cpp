@@ -132,6 +132,7 @@ class SingleInstancePlugin final : public Plugin {
       umbra::Platform* platform = umbra::platform_of(app);
       if (!platform) return fail("the application is not running");
       platform_ = platform->single_instance();
+      if (!platform_) return fail("this platform has no single-instance hand-over");
     }
     if (!platform_->take_lock(*names)) {
       // A later copy: no window of ours exists yet; hand over (or not) and leave.
