@@ -34,7 +34,7 @@ umbra::CapabilityGrant program_grant() {
 // parsed (the check alone), or with the Origin text parsed as part of the check.
 void access_check(benchmark::State& state, std::string_view command, std::string_view page,
                   bool parse_each_time) {
-  const umbra::AccessControl access(program_grant());
+  const umbra::AccessControl access(program_grant(), umbra::LocalOrigin{"umbra", "localhost", {}});
   auto url = umbra::parse_url(page);
   if (!url) {
     state.SkipWithError("page URL does not parse");

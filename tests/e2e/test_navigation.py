@@ -3,6 +3,8 @@ the default browser instead, and which are refused with nothing opened. Each tes
 client on the game site through the commands its pages take from the site."""
 import os
 import time
+import unittest
+import urllib.parse
 
 from harness.world import ClientCase
 
@@ -14,9 +16,6 @@ ALLOWED = [
     ("https://zintu.gg:8443/landing", "https://zintu.gg:8443/landing"),
     ("https://ZINTU.GG/landing", "https://zintu.gg/landing"),
     ("https://zintu.gg/landing?q=1#top", "https://zintu.gg/landing?q=1#top"),
-    # The shell's local host is on the list too, over either scheme.
-    ("https://umbra.localhost/landing", "https://umbra.localhost/landing"),
-    ("http://umbra.localhost/landing", "http://umbra.localhost/landing"),
 ]
 
 # Web addresses the window refuses and hands to the default browser, as the browser gets them.
@@ -29,7 +28,15 @@ REFUSED_WEB = [
     ("http://other.test/landing", "http://other.test/landing"),
     ("https://zintu.gg.other.test/landing", "https://zintu.gg.other.test/landing"),
     ("https://notzintu.gg/landing", "https://notzintu.gg/landing"),
+    # The shell serves its pages under its own scheme here; its host name over http(s) is
+    # whatever server a local user runs on loopback.
+    ("https://umbra.localhost/landing", "https://umbra.localhost/landing"),
+    ("http://umbra.localhost/landing", "http://umbra.localhost/landing"),
 ]
+
+ACL = "Command {} not allowed by ACL"
+# What fixtures/local-calls.html tries.
+LOCAL_CALLS = ["client_info", "plugin:app|identifier", "toggle_fullscreen", "open_external"]
 
 
 class Navigation(ClientCase):
@@ -165,3 +172,121 @@ class Navigation(ClientCase):
         t = self.go("about:blank")
         self.wait_report(kind="hide", page="blob", since=t)
         self.assertEqual(self.profile.opened(), [])
+
+    def test_a_server_on_the_shells_host_name_gets_no_command_and_no_window(self):
+        # The fake site stands in for any local user's server on umbra.localhost. As a frame
+        # of the site, its page is refused every command it tries.
+        t = time.monotonic()
+        self.site.command("frame", url="https://umbra.localhost/local-calls.html")
+        r = self.wait_report(kind="calls", page="local-calls", since=t)
+        self.assertFalse(r["top"])
+        self.assertEqual(r["results"], {c: {"ok": False, "error": ACL.format(c)}
+                                         for c in LOCAL_CALLS})
+        # The window does not go there, also not through a redirect of the site: the address
+        # goes to the default browser, as any other web address does.
+        expected = []
+        for url, opened in [
+                ("https://zintu.gg/redirect?to=http://umbra.localhost/local-calls.html",
+                 "http://umbra.localhost/local-calls.html"),
+                ("http://umbra.localhost/local-calls.html", "http://umbra.localhost/local-calls.html")]:
+            with self.subTest(url=url):
+                t = self.go(url)
+                expected.append(opened)
+                self.assertEqual(self.wait_opened(len(expected))[-1:], [opened])
+                self.assert_stays("game", t, url)
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "opened once each, and nothing else")
+        self.assertFalse([x for x in self.site.reports_of(kind="calls") if x.get("top")],
+                         "the window showed the page")
+
+    def modified_click(self, keys, button):
+        """A click in the middle of the window with `keys` held (e.g. "ctrl"), as a hand
+        makes it."""
+        w, h = self.client.size()
+        rx, ry, _, _ = self.client.rect()
+        x, y = rx + w // 2, ry + h // 2
+        self.client.xtool("xdotool", "mousemove", "--sync", str(x + 40), str(y + 40))
+        press = ["keydown", keys, "click", button, "keyup", keys] if keys else ["click", button]
+        self.client.xtool("xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.1", *press)
+
+    def test_ctrl_shift_and_middle_clicks_on_links_open_no_window(self):
+        # On a page without the client's page script (the bot-challenge host), each such
+        # click is a new-window request: nothing opens and nothing is requested. On the
+        # game site the page script sends Ctrl- and Shift-clicks on outside links to the
+        # default browser before they become requests, as it does every click on them; a
+        # middle click is no click event there and opens nothing.
+        ways = [("ctrl", "1"), ("shift", "1"), ("", "2")]
+        expected_opened = []
+        for page in ["https://challenges.edgeshield.net/links.html", "https://zintu.gg/links.html"]:
+            for link, address in [("site-link", urllib.parse.urljoin(page, "/landing?from=link")),
+                                  ("out-link", "https://other.test/landing?from=link")]:
+                shown = None
+                for keys, button in ways:
+                    with self.subTest(page=page, link=link, keys=keys, button=button):
+                        if shown is None or [r for r in self.site.reports_of(kind="hide", page="links")
+                                             if r["t"] > shown]:
+                            # The page, fresh, with the link over all of it.
+                            t = self.go(page)
+                            self.wait_report(kind="load", page="links", top=True, since=t)
+                            self.site.command("show", what=link)
+                            time.sleep(0.8)
+                            shown = time.monotonic()
+                        t = time.monotonic()
+                        self.modified_click(keys, button)
+                        if page.startswith("https://zintu.gg/") and link == "out-link" and keys:
+                            expected_opened.append(address)
+                        time.sleep(1.0)
+                        self.assertEqual(self.beats_after(t, "links"), "ok",
+                                         "the window followed the link")
+                        press = self.wait_report(kind="press", page="links", since=t, timeout=5)
+                        self.assertEqual((press["button"], press["ctrl"], press["shift"],
+                                          press["target"]),
+                                         (int(button) - 1, keys == "ctrl", keys == "shift", link))
+                        self.assertEqual(self.profile.opened(), expected_opened)
+                        self.assertEqual(self.client.windows(), [self.client.wid])
+        self.assertEqual([q["origin"] for q in self.site.requests
+                          if q["path"] == "/landing?from=link"], [],
+                         "a link's address was requested")
+
+    def test_an_outside_address_redirecting_back_is_refused_while_a_frame_loads(self):
+        # While a frame of the page is still loading, the window is sent to an outside
+        # address that redirects back to the site, over https (fetch metadata tells the
+        # redirect is the window's) and over plain http (it does not).
+        expected = []
+        for outside in ["https://other.test/redirect?to=https://zintu.gg/landing",
+                        "http://other.test/redirect?to=http://zintu.gg/landing"]:
+            with self.subTest(outside=outside):
+                t = time.monotonic()
+                self.site.command("frame", url="https://zintu.gg/framed.html?hold=10")
+                self.site.wait_for(lambda s: [q for q in s.requests if q["t"] > t
+                                              and q["path"] == "/framed.html?hold=10"], 10)
+                t = self.go(outside)
+                expected.append(outside)
+                self.assertEqual(self.wait_opened(len(expected)), expected)
+                self.assert_stays("game", t, "after the outside address")
+        time.sleep(1.5)
+        self.assertEqual(self.profile.opened(), expected, "opened more than once")
+        self.assertFalse(self.site.reports_of(page="landing"), "the window followed the redirect")
+
+    def test_a_redirect_to_a_port_the_engine_refuses_opens_the_default_browser_once(self):
+        # The engine refuses its "bad ports" itself; a redirect there still reaches the
+        # policy, as the top-level load fails.
+        expected = []
+        for target in ["https://other.test:9/landing", "http://other.test:6000/landing"]:
+            with self.subTest(target=target):
+                t = self.go("https://zintu.gg/redirect?to=" + target)
+                expected.append(target)
+                self.assertEqual(self.wait_opened(len(expected)), expected)
+                self.assert_stays("game", t, "after the redirect")
+        time.sleep(1.0)
+        self.assertEqual(self.profile.opened(), expected, "opened more than once")
+
+    @unittest.expectedFailure
+    def test_a_move_to_a_port_the_engine_refuses_opens_the_default_browser(self):
+        # Known gap: a page's own move (script, link, form) to one of the engine's "bad
+        # ports" is dropped inside the web process before the browser reports anything
+        # (no navigation action, no load, no failure), so the policy is never asked and
+        # nothing opens. The window stays, as it must.
+        t = self.go("https://other.test:9/landing")
+        self.assert_stays("game", t, "after the move")
+        self.assertEqual(self.wait_opened(1, timeout=5), ["https://other.test:9/landing"])

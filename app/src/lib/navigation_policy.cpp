@@ -19,12 +19,13 @@ bool is_allowed_host(std::string_view host) {
   for (std::string_view game : kGameHosts) {
     if (host == game) return true;
   }
-  return host == kChallengeHost || host == umbra::kLocalHost;
+  return host == kChallengeHost;
 }
 
 }  // namespace
 
-bool decide_navigation(const umbra::Url& url, const OpenInBrowser& open) {
+bool decide_navigation(const umbra::Url& url, const umbra::LocalOrigin& local,
+                       const OpenInBrowser& open) {
   const std::string_view scheme = url.scheme();
   for (std::string_view inside : kInsideSchemes) {
     if (scheme == inside) return true;
@@ -33,6 +34,9 @@ bool decide_navigation(const umbra::Url& url, const OpenInBrowser& open) {
   // The host as the parser serialised it; an address without a host matches nothing.
   const auto& host = url.record().host;
   if (host && is_allowed_host(*host)) return true;
+  // The shell's own pages, where the backend serves them over http(s). The shell's host
+  // name on any other origin is an ordinary web address.
+  if (local.contains(url)) return true;
   if (open) open(url.href());
   return false;
 }
@@ -42,7 +46,7 @@ OpenInBrowser system_browser(const umbra::AppHandle& app) {
 }
 
 bool navigation_policy(const umbra::AppHandle& app, const umbra::Url& url) {
-  return decide_navigation(url, system_browser(app));
+  return decide_navigation(url, app.local_origin(), system_browser(app));
 }
 
 }  // namespace zintu

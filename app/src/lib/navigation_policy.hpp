@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "umbra/app.hpp"
+#include "umbra/local_origin.hpp"
 #include "umbra/url.hpp"
 
 namespace zintu {
@@ -17,10 +18,12 @@ OpenInBrowser system_browser(const umbra::AppHandle& app);
 
 // The decision for one top-level navigation: true lets it proceed. The schemes "data",
 // "blob", "about" and the shell's own are allowed outright; "http" and "https" only on
-// the game site's two hosts, the bot-challenge host and the shell's local host, whole
-// texts compared byte for byte. Any other http(s) address goes to `open` and is refused;
-// any other scheme is refused and nothing is opened.
-bool decide_navigation(const umbra::Url& url, const OpenInBrowser& open);
+// the game site's two hosts and the bot-challenge host (whole texts compared byte for
+// byte), or on `local`, the origin the backend serves the shell's pages from. Any other
+// http(s) address goes to `open` and is refused; any other scheme is refused and nothing
+// is opened.
+bool decide_navigation(const umbra::Url& url, const umbra::LocalOrigin& local,
+                       const OpenInBrowser& open);
 
 // The hook itself: the decision above, opening refused web addresses with the opener
 // reached through `app`.

@@ -157,6 +157,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self._log_request()
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
+        if "hold" in query:
+            # The answer is held back this many seconds (at most 30): a slow resource.
+            try:
+                time.sleep(min(max(float(query["hold"][0]), 0.0), 30.0))
+            except ValueError:
+                pass
         if url.path == "/redirect":
             return self._send(302, b"", extra=[("Location", query["to"][0])])
         name = {"/": "game.html", "/landing": "landing.html"}.get(url.path, url.path.lstrip("/"))

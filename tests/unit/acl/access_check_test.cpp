@@ -20,8 +20,11 @@ umbra::CapabilityGrant program_grant() {
   return grant;
 }
 
+// The origin the Linux backend serves the shell's pages from.
+const umbra::LocalOrigin kLocalOrigin{"umbra", "localhost", std::nullopt};
+
 const umbra::AccessControl& program_access() {
-  static const umbra::AccessControl access(program_grant());
+  static const umbra::AccessControl access(program_grant(), kLocalOrigin);
   return access;
 }
 
@@ -36,8 +39,12 @@ struct PageCase {
 const PageCase kPages[] = {
     {"umbra://localhost", Page::Local},
     {"umbra://localhost/index.html", Page::Local},
-    {"http://umbra.localhost", Page::Local},
-    {"https://umbra.localhost:8080", Page::Local},
+    // The shell's host name is served by nobody but the user's own servers here.
+    {"http://umbra.localhost", Page::None},
+    {"https://umbra.localhost", Page::None},
+    {"https://umbra.localhost:8080", Page::None},
+    {"http://zipc.localhost", Page::None},
+    {"umbra://localhost:8080", Page::None},
     {"https://zintu.gg", Page::Bare},
     {"https://zintu.gg/play/room?id=7#lobby", Page::Bare},
     {"https://ZINTU.GG/", Page::Bare},  // hosts compare as the parser writes them
@@ -169,13 +176,38 @@ TEST(AccessCheck, ChannelDataIsNeverRefused) {
   }
 }
 
-TEST(AccessCheck, LocalPagesFollowTheRegisteredProtocols) {
-  umbra::CapabilityGrant grant = program_grant();
-  const umbra::AccessControl access(std::move(grant), {"umbra", "zipc"});
-  EXPECT_TRUE(access.check("display_hz", "http://zipc.localhost", "main", "main"));
-  EXPECT_TRUE(access.check("display_hz", "https://umbra.localhost", "main", "main"));
-  EXPECT_FALSE(access.check("display_hz", "http://zip.localhost", "main", "main"));
-  EXPECT_FALSE(program_access().check("display_hz", "http://zipc.localhost", "main", "main"));
+// Local is exactly the origin the backend names: a backend that serves the shell's pages
+// on an http host makes that origin local, and nothing else; one that serves none makes
+// nothing local.
+TEST(AccessCheck, LocalIsExactlyTheBackendsOrigin) {
+  const umbra::AccessControl http(program_grant(),
+                                  umbra::LocalOrigin{"http", "umbra.localhost", std::nullopt});
+  const umbra::AccessControl none(program_grant(), umbra::LocalOrigin{});
+  struct Row {
+    std::string_view page;
+    bool http_local;
+  };
+  const Row rows[] = {
+      {"http://umbra.localhost", true},
+      {"http://umbra.localhost:80/index.html", true},
+      {"http://UMBRA.LOCALHOST/", true},
+      {"https://umbra.localhost", false},
+      {"http://umbra.localhost:8080", false},
+      {"http://zipc.localhost", false},
+      {"umbra://localhost", false},
+      {"https://zintu.gg", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.page);
+    // The local grant only: the bare-host grant would admit the site's own page.
+    auto result = http.check("display_hz", row.page, "main", "main");
+    EXPECT_EQ(result && std::holds_alternative<umbra::GrantOrigin::Local>(result->front().origin.kind),
+              row.http_local);
+    auto nothing = none.check("display_hz", row.page, "main", "main");
+    EXPECT_FALSE(nothing && std::holds_alternative<umbra::GrantOrigin::Local>(
+                                nothing->front().origin.kind));
+  }
+  EXPECT_FALSE(none.check("display_hz", "umbra://localhost", "main", "main"));
 }
 
 // Small grants for the rules the program's own grant does not exercise.
@@ -199,7 +231,7 @@ TEST(AccessCheck, WithoutAppManifestLocalPagesSkipTheGrantForProgramCommands) {
   grant.allowed["display_hz"].push_back(remote_grant("https://zintu.gg/*", {"main"}));
   grant.allowed["plugin:window|title"].push_back(local_grant({"main"}));
   grant.app_manifest_present = false;
-  const umbra::AccessControl access(std::move(grant));
+  const umbra::AccessControl access(std::move(grant), kLocalOrigin);
 
   struct Row {
     std::string_view command;
@@ -209,7 +241,8 @@ TEST(AccessCheck, WithoutAppManifestLocalPagesSkipTheGrantForProgramCommands) {
   };
   const Row rows[] = {
       {"client_info", "umbra://localhost", "other", true},       // in no table at all
-      {"display_hz", "http://umbra.localhost", "other", true},
+      {"display_hz", "umbra://localhost/index.html", "other", true},
+      {"display_hz", "http://umbra.localhost", "other", false},  // not the shell's: remote
       {"client_info", "https://zintu.gg", "main", false},        // remote: grant decides
       {"display_hz", "https://zintu.gg", "main", true},
       {"display_hz", "https://zintu.gg", "other", false},
@@ -229,7 +262,7 @@ TEST(AccessCheck, DenyRulesLookOnlyAtThePage) {
   // A local deny grant for a window that does not exist still refuses every window.
   grant.denied["display_hz"] = {local_grant({"nowhere"})};
   grant.app_manifest_present = true;
-  const umbra::AccessControl access(std::move(grant));
+  const umbra::AccessControl access(std::move(grant), kLocalOrigin);
   EXPECT_FALSE(access.check("display_hz", "umbra://localhost", "main", "main"));
   EXPECT_FALSE(access.check("display_hz", "umbra://localhost", "x", "other"));
   auto remote = access.check("display_hz", "https://zintu.gg/", "main", "main");
@@ -243,7 +276,7 @@ TEST(AccessCheck, WebviewPatternsAreTriedBeforeWindowPatterns) {
   umbra::CapabilityGrant grant;
   grant.allowed["client_info"] = {local_grant({"main"}, {"game-*"}), local_grant({"tools"})};
   grant.app_manifest_present = true;
-  const umbra::AccessControl access(std::move(grant));
+  const umbra::AccessControl access(std::move(grant), kLocalOrigin);
   struct Row {
     std::string_view webview, window;
     std::size_t grants;  // 0: refused
@@ -264,7 +297,7 @@ TEST(AccessCheck, AllMatchingGrantsAreReturnedInListOrder) {
                                  remote_grant("https://zintu.gg/play/*", {"m*"}),
                                  remote_grant("https://www.zintu.gg/*", {"main"})};
   grant.app_manifest_present = true;
-  const umbra::AccessControl access(std::move(grant));
+  const umbra::AccessControl access(std::move(grant), kLocalOrigin);
   auto result = access.check("display_hz", "https://zintu.gg/play/1", "main", "main");
   ASSERT_TRUE(result);
   ASSERT_EQ(result->size(), 2u);

@@ -1,6 +1,7 @@
 // The navigation policy over addresses as the URL parser gives them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,25 +17,30 @@ struct Case {
   const char* opened;  // what goes to the default browser; nullptr: nothing
 };
 
+// The origins a backend may serve the shell's pages from: the Linux backend's own scheme,
+// and an http host that the browser itself answers.
+const umbra::LocalOrigin kSchemeOrigin{"umbra", "localhost", std::nullopt};
+const umbra::LocalOrigin kHttpOrigin{"http", "umbra.localhost", std::nullopt};
+
 // Runs the policy on one address and records what it hands to the default browser.
 struct Outcome {
   bool allowed;
   std::vector<std::string> opened;
 };
-Outcome decide(const char* address) {
+Outcome decide(const char* address, const umbra::LocalOrigin& local) {
   auto url = umbra::parse_url(address);
   EXPECT_TRUE(url.has_value()) << address;
   Outcome out{false, {}};
   if (!url) return out;
   out.allowed = zintu::decide_navigation(
-      *url, [&out](std::string_view href) { out.opened.emplace_back(href); });
+      *url, local, [&out](std::string_view href) { out.opened.emplace_back(href); });
   return out;
 }
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<Case>& cases, const umbra::LocalOrigin& local = kSchemeOrigin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    const Outcome out = decide(c.address);
+    const Outcome out = decide(c.address, local);
     EXPECT_EQ(out.allowed, c.allowed);
     if (c.opened) {
       EXPECT_EQ(out.opened, std::vector<std::string>{c.opened});
@@ -54,7 +60,6 @@ TEST(NavigationPolicy, AllowsTheSiteTheChallengeHostAndLocalPages) {
       {"https://ZINTU.GG/Path", true, nullptr},        // the parser lowers the host
       {"https://WWW.Zintu.gg/", true, nullptr},
       {"https://challenges.edgeshield.net/check?ray=1", true, nullptr},
-      {"http://umbra.localhost/index.html", true, nullptr},
       {"umbra://localhost/index.html", true, nullptr},
       {"UMBRA://localhost/", true, nullptr},
   });
@@ -90,6 +95,28 @@ TEST(NavigationPolicy, SendsOtherWebAddressesToTheDefaultBrowser) {
   });
 }
 
+// The shell's host name is the shell's only where the backend serves it. Here (pages under
+// the shell's scheme) http(s)://umbra.localhost is any local user's server: an ordinary
+// web address, which goes to the default browser like any other.
+TEST(NavigationPolicy, TheShellsHostNameIsLocalOnlyWhereTheBackendServesIt) {
+  check({
+      {"http://umbra.localhost/index.html", false, "http://umbra.localhost/index.html"},
+      {"https://umbra.localhost/", false, "https://umbra.localhost/"},
+      {"http://umbra.localhost:8080/", false, "http://umbra.localhost:8080/"},
+      {"http://zipc.localhost/", false, "http://zipc.localhost/"},
+  });
+  check({
+      {"http://umbra.localhost/index.html", true, nullptr},
+      {"http://UMBRA.localhost/", true, nullptr},
+      {"http://umbra.localhost:80/", true, nullptr},  // the default port, dropped by the parser
+      {"http://umbra.localhost:8080/", false, "http://umbra.localhost:8080/"},
+      {"https://umbra.localhost/", false, "https://umbra.localhost/"},
+      {"umbra://localhost/index.html", true, nullptr},  // the shell's scheme stays allowed
+  }, kHttpOrigin);
+  // A backend that serves no pages leaves no web address local.
+  check({{"http://umbra.localhost/", false, "http://umbra.localhost/"}}, umbra::LocalOrigin{});
+}
+
 TEST(NavigationPolicy, RefusesOtherSchemesWithoutOpeningAnything) {
   check({
       {"mailto:player@zintu.gg", false, nullptr},
@@ -109,7 +136,7 @@ TEST(NavigationPolicy, OpensOnceForEveryRefusedNavigation) {
   ASSERT_TRUE(url.has_value());
   int opened = 0;
   for (int i = 0; i < 5; ++i) {
-    EXPECT_FALSE(zintu::decide_navigation(*url, [&](std::string_view) { ++opened; }));
+    EXPECT_FALSE(zintu::decide_navigation(*url, kSchemeOrigin, [&](std::string_view) { ++opened; }));
   }
   EXPECT_EQ(opened, 5);
 }

@@ -9,6 +9,7 @@
 #include "../../../umbra/src/core/app_state.hpp"
 #include "fake_platform.hpp"
 #include "fake_window.hpp"
+#include "fatal_end.hpp"
 #include "umbra/fatal.hpp"
 #include "umbra/plugins/opener.hpp"
 
@@ -227,13 +228,13 @@ TEST(AppLifecycleDeathTest, SetupHookErrorEndsTheProcessThroughTheFatalPath) {
         });
         if (app) app->run();
       },
-      testing::KilledBySignal(SIGABRT), "^Failed to setup app: Could not find the browser runtime\n$");
+      fatal_end::predicate(), "^Failed to setup app: Could not find the browser runtime\n$");
 }
 
 TEST(AppLifecycleDeathTest, FatalWritesOneReportAndAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(umbra::fatal("error while running the Zintu client", "plugin x: broken"),
-              testing::KilledBySignal(SIGABRT),
+              fatal_end::predicate(),
               "^error while running the Zintu client: plugin x: broken\n$");
 }
 

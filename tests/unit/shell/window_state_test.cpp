@@ -571,6 +571,7 @@ TEST_F(WindowStateFiles, MissingOrOversizedFilesAreNotRead) {
   EXPECT_FALSE(ws::read_state_file(folder_ / "big.json"));
 }
 
+#ifndef _WIN32  // devices, pipes and /proc are POSIX
 // A file that cannot be read, or never ends, is a damaged file: an error, never a throw,
 // a hang or a read without end.
 TEST_F(WindowStateFiles, UnreadableOrEndlessFilesAreDamagedFiles) {
@@ -605,6 +606,7 @@ TEST_F(WindowStateFiles, UnreadableOrEndlessFilesAreDamagedFiles) {
     std::filesystem::remove_all(file);
   }
 }
+#endif
 
 // A save that was cut off leaves its temporary file behind; the next save removes it,
 // and leaves every other file of the folder alone.

@@ -24,6 +24,7 @@ class FakePlatform : public umbra::Platform {
       const std::shared_ptr<umbra::AppState>&, const umbra::WindowBuilder::Settings& settings) override {
     return std::make_unique<FakeWindow>(settings.label);
   }
+  umbra::LocalOrigin local_origin() const override { return {}; }
   umbra::Result<void> fill_random(std::span<std::uint8_t>) override {
     return umbra::fail("no random source here");
   }
@@ -35,7 +36,7 @@ class FakePlatform : public umbra::Platform {
                                                                      std::function<void()>) override {
     return umbra::fail("no threads here");
   }
-  [[noreturn]] void fail_fast() override { std::abort(); }
+  [[noreturn]] void fatal_exit(std::string_view) override { std::abort(); }
   umbra::Result<void> open_uri(std::string_view url) override {
     opened.emplace_back(url);
     return {};

@@ -3,13 +3,13 @@
 // grant whether this page, in this browser and window, may call this command.
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "umbra/acl.hpp"
 #include "umbra/error.hpp"
+#include "umbra/local_origin.hpp"
 #include "umbra/names.hpp"
 #include "umbra/url.hpp"
 
@@ -20,11 +20,6 @@ inline constexpr std::string_view kChannelDataCommand = "plugin:__umbra-channel_
 
 // "Command {} not allowed by ACL", with the name exactly as called.
 std::string refusal_text(std::string_view command);
-
-// Whether `url` is a page the shell serves itself: this backend's local origin
-// (umbra://localhost), or http/https on the local host (umbra.localhost) or on
-// "<protocol>.localhost" for one of the shell's registered custom protocols.
-bool is_local_page(const Url& url, std::span<const std::string> custom_protocols);
 
 // Who makes a call.
 struct CallSource {
@@ -39,8 +34,11 @@ struct CallSource {
 // the caller runs the admitted command after `check` has returned.
 class AccessControl {
  public:
-  explicit AccessControl(CapabilityGrant grant,
-                         std::vector<std::string> custom_protocols = {std::string(kScheme)});
+  // `local_origin`: the origin the running backend serves the shell's own pages from.
+  // A page is local exactly when its URL lies on it; every other page is remote, also
+  // one on a look-alike name such as http://umbra.localhost that the backend does not
+  // serve (any local user may answer it).
+  AccessControl(CapabilityGrant grant, LocalOrigin local_origin);
 
   AccessControl(const AccessControl&) = delete;
   AccessControl& operator=(const AccessControl&) = delete;
@@ -61,7 +59,7 @@ class AccessControl {
  private:
   mutable std::mutex lock_;
   CapabilityGrant grant_;
-  std::vector<std::string> custom_protocols_;
+  LocalOrigin local_origin_;
 };
 
 }  // namespace umbra

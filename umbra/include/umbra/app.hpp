@@ -10,6 +10,7 @@
 
 #include "umbra/context.hpp"
 #include "umbra/error.hpp"
+#include "umbra/local_origin.hpp"
 #include "umbra/plugin.hpp"
 #include "umbra/window.hpp"
 
@@ -33,6 +34,8 @@ class AppHandle {
   Window* get_window(std::string_view label) const;
   const AppContext& context() const;
   Plugin* plugin(std::string_view name) const;
+  // The origin the running backend serves the shell's own pages from.
+  LocalOrigin local_origin() const;
   // Ends the event loop with `code` once the current event is done.
   void exit(int code) const;
 

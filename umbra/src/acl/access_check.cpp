@@ -7,8 +7,6 @@
 namespace umbra {
 namespace {
 
-constexpr std::string_view kLocalhostSuffix = ".localhost";
-
 bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const Glob& glob) { return glob.matches(label); });
@@ -23,27 +21,13 @@ std::string refusal_text(std::string_view command) {
   return text;
 }
 
-bool is_local_page(const Url& url, std::span<const std::string> custom_protocols) {
-  const auto& host = url.record().host;
-  if (!host) return false;
-  const std::string& scheme = url.scheme();
-  if (scheme == kScheme) return *host == kLocalOriginHost;
-  if (scheme != "http" && scheme != "https") return false;
-  if (*host == kLocalHost) return true;
-  const std::string_view h = *host;
-  return std::any_of(custom_protocols.begin(), custom_protocols.end(), [&](const std::string& p) {
-    return !p.empty() && h.size() == p.size() + kLocalhostSuffix.size() && h.starts_with(p) &&
-           h.ends_with(kLocalhostSuffix);
-  });
-}
-
-AccessControl::AccessControl(CapabilityGrant grant, std::vector<std::string> custom_protocols)
-    : grant_(std::move(grant)), custom_protocols_(std::move(custom_protocols)) {}
+AccessControl::AccessControl(CapabilityGrant grant, LocalOrigin local_origin)
+    : grant_(std::move(grant)), local_origin_(std::move(local_origin)) {}
 
 Result<std::vector<CommandGrant>> AccessControl::check(std::string_view command,
                                                        const CallSource& source) const {
   const Url* page = source.page_url;
-  const bool local = page != nullptr && is_local_page(*page, custom_protocols_);
+  const bool local = page != nullptr && local_origin_.contains(*page);
   auto origin_matches = [&](const GrantOrigin& origin) {
     if (std::holds_alternative<GrantOrigin::Local>(origin.kind)) return local;
     if (local || page == nullptr) return false;

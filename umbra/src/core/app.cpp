@@ -29,6 +29,10 @@ Plugin* AppHandle::plugin(std::string_view name) const {
   return nullptr;
 }
 
+LocalOrigin AppHandle::local_origin() const {
+  return state_ && state_->platform ? state_->platform->local_origin() : LocalOrigin{};
+}
+
 void AppHandle::exit(int code) const {
   if (state_) request_exit(*state_, code);
 }

@@ -52,7 +52,9 @@ Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispa
   state->platform = std::move(platform);
   state->call_key = std::move(call_key);
   // The check works on its own copy of the grant; the context keeps the one it was built with.
-  state->access = std::make_unique<AccessControl>(state->context.grant);
+  // Only the platform knows which origin is its own.
+  state->access =
+      std::make_unique<AccessControl>(state->context.grant, state->platform->local_origin());
   if (auto started = state->platform->start(); !started) return std::unexpected(started.error());
 
   // Plugins are filed before any of them is initialised, so that one plugin's set-up

@@ -1,5 +1,5 @@
-// The fatal path: one report on standard error, then the platform ends the process at once.
-#include <cstdio>
+// The fatal path: one report, which the platform writes on standard error before it ends
+// the process at once.
 #include <cstdlib>
 #include <string>
 
@@ -12,9 +12,7 @@ void fatal(std::string_view text, std::string_view description) {
   std::string report;
   report.reserve(text.size() + description.size() + 3);
   report.append(text).append(": ").append(description).push_back('\n');
-  std::fwrite(report.data(), 1, report.size(), stderr);
-  std::fflush(stderr);
-  process_platform().fail_fast();
+  process_platform().fatal_exit(report);
   std::abort();  // not reached: the platform's exit does not return
 }
 

@@ -17,6 +17,7 @@
 
 #include "umbra/context.hpp"
 #include "umbra/error.hpp"
+#include "umbra/local_origin.hpp"
 #include "umbra/window.hpp"
 
 namespace umbra {
@@ -62,6 +63,9 @@ class Platform {
   // (Window::current_monitor, Window::available_monitors).
   virtual Result<std::unique_ptr<Window>> create_window(const std::shared_ptr<AppState>& state,
                                                         const WindowBuilder::Settings& settings) = 0;
+  // The origin the windows' browsers are served the shell's own pages from; an empty
+  // origin (a platform that serves none) holds no page.
+  virtual LocalOrigin local_origin() const = 0;
 
   // ---- the call key's randomness ----
   // Fills `bytes` from the system's cryptographic random source; an error, and no bytes
@@ -84,9 +88,10 @@ class Platform {
                                                                std::function<void()> body) = 0;
 
   // ---- the fatal exit ----
-  // Ends the process at once through the system's fail-fast service: no unwinding, no
-  // clean-up. The report has been written already.
-  [[noreturn]] virtual void fail_fast() = 0;
+  // Writes `report` to standard error as it stands (no buffering left behind, no line
+  // ends changed), then ends the process at once through the system's fail-fast service:
+  // no unwinding, no clean-up.
+  [[noreturn]] virtual void fatal_exit(std::string_view report) = 0;
 
   // ---- the opener ----
   // Opens `url` with the user's default handler.

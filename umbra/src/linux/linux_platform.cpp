@@ -7,6 +7,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "linux/posix_thread.hpp"
 #include "linux/single_instance_unix.hpp"
 #include "plugins/single_instance.hpp"
+#include "umbra/names.hpp"
 
 namespace umbra {
 
@@ -57,6 +59,11 @@ Result<std::unique_ptr<Window>> LinuxPlatform::create_window(const std::shared_p
   return make_webview_window(state, *context, settings);
 }
 
+LocalOrigin LinuxPlatform::local_origin() const {
+  // The page scheme's handler answers this origin only (web_context.cpp).
+  return LocalOrigin{std::string(kScheme), std::string(kLocalOriginHost), std::nullopt};
+}
+
 // A short read is continued, an interrupted one retried.
 Result<void> LinuxPlatform::fill_random(std::span<std::uint8_t> bytes) {
   std::size_t filled = 0;
@@ -93,7 +100,11 @@ Result<std::unique_ptr<PlatformThread>> LinuxPlatform::start_thread(std::string 
   return start_posix_thread(std::move(name), stack_size, std::move(body));
 }
 
-void LinuxPlatform::fail_fast() { std::abort(); }
+void LinuxPlatform::fatal_exit(std::string_view report) {
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+  std::abort();
+}
 
 Result<void> LinuxPlatform::open_uri(std::string_view url) {
   const std::string text(url);

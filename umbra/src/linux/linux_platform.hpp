@@ -23,12 +23,13 @@ class LinuxPlatform final : public Platform {
   void quit() override;
   Result<std::unique_ptr<Window>> create_window(const std::shared_ptr<AppState>& state,
                                                 const WindowBuilder::Settings& settings) override;
+  LocalOrigin local_origin() const override;
   Result<void> fill_random(std::span<std::uint8_t> bytes) override;
   std::unique_ptr<single_instance::Platform> single_instance() override;
   Result<std::filesystem::path> user_folder(UserFolder which) const override;
   Result<std::unique_ptr<PlatformThread>> start_thread(std::string name, std::size_t stack_size,
                                                        std::function<void()> body) override;
-  [[noreturn]] void fail_fast() override;
+  [[noreturn]] void fatal_exit(std::string_view report) override;
   Result<void> open_uri(std::string_view url) override;
   Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) override;
   Result<void> write_file_flushed(const std::filesystem::path& file,

@@ -1,7 +1,16 @@
 // Which navigations the navigation hook is asked about.
 #include "linux/navigation_tracker.hpp"
 
+#include <algorithm>
+
 namespace umbra {
+namespace {
+
+// Bounds that keep a page that redirects its frames without end from growing the lists.
+constexpr std::size_t kMaxRedirects = 64;
+constexpr std::size_t kMaxPath = 32;
+
+}  // namespace
 
 const bool* NavigationTracker::answer_for(const std::string& address) const {
   for (const auto& [asked, answer] : answers_) {
@@ -18,55 +27,56 @@ bool NavigationTracker::ask_once(const std::string& address, const Ask& ask) {
   return answer;
 }
 
-bool NavigationTracker::ask_with_first(const std::string& address, const Ask& ask) {
-  if (!provisional_.empty() && provisional_ != address && !answer_for(provisional_) &&
-      !ask_once(provisional_, ask)) {
-    return false;
+bool NavigationTracker::ask_with_path(const std::string& address, const Ask& ask) {
+  std::vector<std::string> path{address};
+  while (path.size() < kMaxPath) {
+    const std::string& to = path.back();
+    const auto from = std::find_if(redirects_.rbegin(), redirects_.rend(),
+                                   [&](const auto& hop) { return hop.second == to; });
+    if (from == redirects_.rend() || from->first.empty() ||
+        std::find(path.begin(), path.end(), from->first) != path.end()) {
+      break;
+    }
+    path.push_back(from->first);
   }
-  return ask_once(address, ask);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (!ask_once(*it, ask)) return false;
+  }
+  return true;
 }
 
 bool NavigationTracker::action(const std::string& address, bool is_redirect,
-                               std::string_view fetch_dest, const Ask& ask) {
-  if (!is_redirect) {
-    // A bound keeps a page that never finishes loading from growing the list.
-    if (outstanding_.size() >= 64) outstanding_.erase(outstanding_.begin());
-    outstanding_.push_back(address);
-    return true;
+                               std::string_view fetch_dest, const std::string& from,
+                               const Ask& ask) {
+  if (!is_redirect) return true;  // asked about when its response arrives or it fails
+  if (fetch_dest == "document") {
+    // The top level's own redirect: the address that redirected, then the target.
+    if (!from.empty() && !ask_once(from, ask)) return false;
+    return ask_once(address, ask);
   }
-  if (fetch_dest != "document") return true;  // a frame's redirect, or not known to be the top
-  return ask_with_first(address, ask);
+  if (fetch_dest.empty()) {
+    // Perhaps the top level's, perhaps a frame's: remembered for the top-level response.
+    if (redirects_.size() >= kMaxRedirects) redirects_.erase(redirects_.begin());
+    redirects_.emplace_back(from, address);
+  }
+  return true;  // a frame's redirect, or not known to be the top level's
 }
 
 void NavigationTracker::main_load_started() {
-  // The top-level action is among the outstanding ones; when it is the only one, it is
-  // the address this load began with.
-  provisional_ = outstanding_.size() == 1 ? outstanding_.front() : std::string();
-  outstanding_.clear();
+  redirects_.clear();
   answers_.clear();
   refused_ = false;
 }
 
-void NavigationTracker::main_load_finished() { outstanding_.clear(); }
-
-void NavigationTracker::frame_response(const std::string& address) {
-  for (auto it = outstanding_.begin(); it != outstanding_.end(); ++it) {
-    if (*it == address) {
-      outstanding_.erase(it);
-      return;
-    }
-  }
-}
-
 bool NavigationTracker::main_response(const std::string& address, const Ask& ask) {
-  return ask_with_first(address, ask);
+  return ask_with_path(address, ask);
 }
 
 bool NavigationTracker::main_load_failed(const std::string& address, bool cancelled,
                                          const Ask& ask) {
   if (refused_) return true;
   if (cancelled) return false;
-  return !ask_with_first(address, ask);
+  return !ask_with_path(address, ask);
 }
 
 }  // namespace umbra

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/new_window_request.hpp"
 #include "linux/browser_args.hpp"
 #include "linux/script_bridge.hpp"
 #include "linux/webkit_ptr.hpp"
@@ -220,7 +221,7 @@ NavigationTracker::Ask WebviewWindow::ask() {
   return [this](const std::string& address) { return allowed(address); };
 }
 
-gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean WebviewWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   const NavigationTracker::Ask ask = self->ask();
@@ -232,12 +233,29 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const guint modifiers = webkit_navigation_action_get_modifiers(action);
+      if (is_new_window_request(
+              {.link_clicked = webkit_navigation_action_get_navigation_type(action) ==
+                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+               .button = webkit_navigation_action_get_mouse_button(action),
+               .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
+               .shift = (modifiers & GDK_SHIFT_MASK) != 0})) {
+        // A link opened with Ctrl, Shift or the middle button: a new-window request, which
+        // opens nothing, as above.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
       const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
       const char* uri = webkit_uri_request_get_uri(request);
-      if (!self->navigation_.action(uri ? uri : "", webkit_navigation_action_is_redirect(action),
-                                    dest ? dest : "", ask)) {
+      const bool redirect = webkit_navigation_action_is_redirect(action);
+      // As a redirect is decided, the top-level document's resource is still at the
+      // address that redirected.
+      WebKitWebResource* main = redirect ? webkit_web_view_get_main_resource(view) : nullptr;
+      const char* from = main ? webkit_web_resource_get_uri(main) : nullptr;
+      if (!self->navigation_.action(uri ? uri : "", redirect, dest ? dest : "", from ? from : "",
+                                    ask)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -247,10 +265,7 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const char* uri =
           webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-        self->navigation_.frame_response(uri ? uri : "");
-        return FALSE;
-      }
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       if (!self->navigation_.main_response(uri ? uri : "", ask)) {
         // Nothing of the refused document is shown; the current one stays.
         webkit_policy_decision_ignore(decision);
@@ -266,7 +281,6 @@ gboolean WebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 void WebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED) self->navigation_.main_load_started();
-  if (event == WEBKIT_LOAD_FINISHED) self->navigation_.main_load_finished();
 }
 
 gboolean WebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,

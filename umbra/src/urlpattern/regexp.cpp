@@ -52,7 +52,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "urlpattern/utf8.hpp"
 
@@ -688,15 +690,56 @@ Result<bool> Regexp::run(std::string_view subject, void* match_data) const {
 
 namespace {
 
-// Match data reused by every match on this thread; patterns with more groups than
-// it holds get their own for the call.
+// Match data reused from match to match; patterns with more groups than it holds get
+// their own for the call.
 constexpr std::uint32_t kSharedPairs = 64;
 
-pcre2_match_data* shared_match_data() {
-  thread_local const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-      pcre2_match_data_create(kSharedPairs, nullptr));
-  return data.get();
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
+// The reusable match data, shared by every thread: a match takes one and gives it back
+// when it is done. (Not a thread_local: a thread_local with a destructor is torn down
+// unreliably on threads of the Windows runtime, which hung or crashed the process.)
+class MatchDataPool {
+ public:
+  MatchData take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        MatchData data = std::move(free_.back());
+        free_.pop_back();
+        return data;
+      }
+    }
+    return MatchData(pcre2_match_data_create(kSharedPairs, nullptr));
+  }
+  void give_back(MatchData data) {
+    if (!data) return;
+    const std::lock_guard lock(mutex_);
+    free_.push_back(std::move(data));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<MatchData> free_;
+};
+
+MatchDataPool& match_data_pool() {
+  static MatchDataPool pool;
+  return pool;
 }
+
+// Match data from the pool for the length of one match.
+class SharedMatchData {
+ public:
+  SharedMatchData() : data_(match_data_pool().take()) {}
+  SharedMatchData(const SharedMatchData&) = delete;
+  SharedMatchData& operator=(const SharedMatchData&) = delete;
+  ~SharedMatchData() { match_data_pool().give_back(std::move(data_)); }
+  pcre2_match_data* get() const { return data_.get(); }
+
+ private:
+  MatchData data_;
+};
 
 }  // namespace
 
@@ -707,8 +750,9 @@ std::uint32_t Regexp::capture_count() const {
 }
 
 Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) const {
+  const SharedMatchData shared;
   std::unique_ptr<pcre2_match_data, MatchDataFree> own;
-  pcre2_match_data* data = shared_match_data();
+  pcre2_match_data* data = shared.get();
   if (!data || capture_count() + 1 > kSharedPairs) {
     own.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
     data = own.get();
@@ -734,7 +778,8 @@ Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) con
 
 Result<bool> Regexp::test(std::string_view subject) const {
   // Without groups to report, one pair of offsets is enough.
-  auto rc = run(subject, shared_match_data());
+  const SharedMatchData shared;
+  auto rc = run(subject, shared.get());
   if (!rc) return std::unexpected(rc.error());
   return *rc;
 }
