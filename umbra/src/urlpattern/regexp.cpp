@@ -690,56 +690,30 @@ Result<bool> Regexp::run(std::string_view subject, void* match_data) const {
 
 namespace {
 
-// Match data reused from match to match; patterns with more groups than it holds get
-// their own for the call.
+// Match data reused by every match on its thread; patterns with more groups than it
+// holds get their own for the call.
 constexpr std::uint32_t kSharedPairs = 64;
 
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 
-// The reusable match data, shared by every thread: a match takes one and gives it back
-// when it is done. (Not a thread_local: a thread_local with a destructor is torn down
-// unreliably on threads of the Windows runtime, which hung or crashed the process.)
-class MatchDataPool {
- public:
-  MatchData take() {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!free_.empty()) {
-        MatchData data = std::move(free_.back());
-        free_.pop_back();
-        return data;
-      }
+// Each thread's is made on its first match and owned by one list of the process, which
+// frees them all at exit: a thread_local with a destructor of its own is torn down
+// unreliably at a thread's end by the Windows runtime (it hung or crashed the program).
+// A thread that ends leaves its one entry in the list.
+pcre2_match_data* shared_match_data() {
+  thread_local pcre2_match_data* const data = [] {
+    MatchData made(pcre2_match_data_create(kSharedPairs, nullptr));
+    pcre2_match_data* const raw = made.get();
+    if (made) {
+      static std::mutex mutex;
+      static std::vector<MatchData> owned;
+      const std::lock_guard lock(mutex);
+      owned.push_back(std::move(made));
     }
-    return MatchData(pcre2_match_data_create(kSharedPairs, nullptr));
-  }
-  void give_back(MatchData data) {
-    if (!data) return;
-    const std::lock_guard lock(mutex_);
-    free_.push_back(std::move(data));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<MatchData> free_;
-};
-
-MatchDataPool& match_data_pool() {
-  static MatchDataPool pool;
-  return pool;
+    return raw;
+  }();
+  return data;
 }
-
-// Match data from the pool for the length of one match.
-class SharedMatchData {
- public:
-  SharedMatchData() : data_(match_data_pool().take()) {}
-  SharedMatchData(const SharedMatchData&) = delete;
-  SharedMatchData& operator=(const SharedMatchData&) = delete;
-  ~SharedMatchData() { match_data_pool().give_back(std::move(data_)); }
-  pcre2_match_data* get() const { return data_.get(); }
-
- private:
-  MatchData data_;
-};
 
 }  // namespace
 
@@ -750,9 +724,8 @@ std::uint32_t Regexp::capture_count() const {
 }
 
 Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) const {
-  const SharedMatchData shared;
   std::unique_ptr<pcre2_match_data, MatchDataFree> own;
-  pcre2_match_data* data = shared.get();
+  pcre2_match_data* data = shared_match_data();
   if (!data || capture_count() + 1 > kSharedPairs) {
     own.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
     data = own.get();
@@ -778,8 +751,7 @@ Result<std::optional<Regexp::Groups>> Regexp::exec(std::string_view subject) con
 
 Result<bool> Regexp::test(std::string_view subject) const {
   // Without groups to report, one pair of offsets is enough.
-  const SharedMatchData shared;
-  auto rc = run(subject, shared.get());
+  auto rc = run(subject, shared_match_data());
   if (!rc) return std::unexpected(rc.error());
   return *rc;
 }
