@@ -44,6 +44,9 @@ class FakePlatform : public umbra::Platform {
   umbra::Result<umbra::IconImage> decode_png(std::span<const std::uint8_t>) override {
     return umbra::fail("no PNG decoder here");
   }
+  umbra::Result<umbra::IconImage> load_resource_icon(std::uint16_t, std::int32_t) override {
+    return umbra::fail("no icon resources here");
+  }
   umbra::Result<void> write_file_flushed(const std::filesystem::path&, std::string_view) override {
     return umbra::fail("no files here");
   }

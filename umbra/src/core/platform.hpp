@@ -100,6 +100,10 @@ class Platform {
   // ---- the icon loader ----
   // Decodes one PNG image of the program's own icons to straight RGBA (see umbra/png.hpp).
   virtual Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) = 0;
+  // The executable's own icon group `resource_id` at the system's icon size (see
+  // umbra/resource_icon.hpp); an error where programs carry no icon resources.
+  virtual Result<IconImage> load_resource_icon(std::uint16_t resource_id,
+                                               std::int32_t fallback_side) = 0;
 
   // ---- files that must survive a power cut (see core/durable_files.hpp) ----
   virtual Result<void> write_file_flushed(const std::filesystem::path& file,

@@ -119,6 +119,11 @@ Result<IconImage> LinuxPlatform::decode_png(std::span<const std::uint8_t> bytes)
   return decode_png_pixbuf(bytes);
 }
 
+// Programs here carry no resources: the default icon is compiled in as an icon group.
+Result<IconImage> LinuxPlatform::load_resource_icon(std::uint16_t, std::int32_t) {
+  return fail("programs on this platform carry no icon resources");
+}
+
 Result<void> LinuxPlatform::write_file_flushed(const std::filesystem::path& file,
                                                std::string_view contents) {
   return posix_write_file_flushed(file, contents);

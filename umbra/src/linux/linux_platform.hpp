@@ -32,6 +32,8 @@ class LinuxPlatform final : public Platform {
   [[noreturn]] void fatal_exit(std::string_view report) override;
   Result<void> open_uri(std::string_view url) override;
   Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) override;
+  Result<IconImage> load_resource_icon(std::uint16_t resource_id,
+                                       std::int32_t fallback_side) override;
   Result<void> write_file_flushed(const std::filesystem::path& file,
                                   std::string_view contents) override;
   Result<void> flush_folder(const std::filesystem::path& folder) override;

@@ -8,6 +8,7 @@
 #include "win32/fatal.hpp"
 #include "win32/opener_shell.hpp"
 #include "win32/png_decoder_wic.hpp"
+#include "win32/resource_icon.hpp"
 #include "win32/single_instance_win32.hpp"
 #include "win32/thread.hpp"
 
@@ -61,6 +62,11 @@ Result<void> Win32Platform::open_uri(std::string_view url) { return open_with_de
 
 Result<IconImage> Win32Platform::decode_png(std::span<const std::uint8_t> bytes) {
   return decode_png_wic(bytes);
+}
+
+Result<IconImage> Win32Platform::load_resource_icon(std::uint16_t resource_id,
+                                                   std::int32_t fallback_side) {
+  return load_executable_icon(resource_id, fallback_side);
 }
 
 Result<void> Win32Platform::write_file_flushed(const std::filesystem::path& file,
