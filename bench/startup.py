@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""Start-up of the real client, measured with the end-to-end harness (fake site over TLS, Xvfb,
-own namespaces; needs root):
+"""The client side by side with the bare engine (bench/bare_engine.cpp: a GtkWindow with a
+WebKitWebView doing the client's start-up work and nothing else), both under the end-to-end
+harness (fake site over TLS, Xvfb, own namespaces; needs root):
 
-    bench/startup.py [--client build/bin/zintu] [--runs 5]
+    bench/startup.py [--client build/bin/zintu] [--bare build/bin/bare_engine] [--pairs 15]
 
-Per run, with a fresh profile: the time from starting the process to the start page's probe
-reaching the fake site, and the peak resident memory (VmHWM) of the client's UI process and of
-the UI process together with its engine processes (web, network), read once the game page has
-loaded. Prints a table and the medians."""
+The two run alternately, each with a fresh profile, in pairs (the first of a pair alternates).
+Per run: the time from starting the process to the start page's probe reaching the site and
+to the game page's load report; the UI process's peak resident memory (VmHWM) and the
+proportional memory (PSS) of the UI process with all its engine processes, read 1 s after the
+game page loaded; then, on a page of the site, displayHz() calls per second, awaited one at a
+time and with 2,000 in flight, and the UI process's CPU time per call in each phase (all its
+threads). Prints min / median / max of each side and the median of the pairs' ratios
+(client / bare, each pair run back to back): below 1 is better for times, memory and CPU,
+above 1 is better for calls per second."""
 import argparse
+import glob
 import os
 import statistics
 import sys
@@ -20,15 +27,39 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from harness import env  # noqa: E402
 
 
-def peak_rss_kib(pid):
+# --- what /proc says about a process --------------------------------------------------------
+def status_kib(pid, field):
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
-                if line.startswith("VmHWM:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def cpu_ns(pid):
+    """CPU time of every thread of the process so far, in nanoseconds."""
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
 
 
 def descendants(pid):
@@ -50,60 +81,141 @@ def descendants(pid):
     return out
 
 
-def command_name(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return "?"
+# --- one run ----------------------------------------------------------------------------------
+class Sampler:
+    """Reads the UI process's CPU time into each phase report of the call page, before the
+    site answers it: the page starts (or ends) timing only after that answer."""
+
+    def __init__(self, site):
+        self.pid = None
+        original = site._record
+
+        def record(attr, item):
+            if attr == "reports" and item.get("kind") == "phase" and self.pid:
+                item["cpu_ns"] = cpu_ns(self.pid)
+            original(attr, item)
+        site._record = record
 
 
-def one_run(world, index):
-    from harness.client import Client, Profile
+def one_run(world, sampler, exe, name, index, args):
     site = world.site
     site.reset()
     site.start("up")
-    profile = Profile(os.path.join(world.workdir, f"run-{index}"))
-    client = Client(world, profile).start()
+    from harness.client import Profile
+    # Short folder names: the engine puts Unix sockets under XDG_RUNTIME_DIR.
+    profile = Profile(os.path.join(world.workdir, f"{name[0]}{index}"))
+    log = os.path.join(profile.root, "log.txt")
+    started = time.monotonic()
+    proc = world.procs.start([exe], log=log, env=profile.env(world.display_env), cwd=profile.home)
+    sampler.pid = proc.pid
+
+    def log_text():
+        try:
+            with open(log, errors="replace") as f:
+                return f.read()[-3000:]
+        except OSError:
+            return ""
     try:
         probe = site.wait_for(lambda s: s.requests and s.requests[0]["t"], 60)
         if probe is None:
-            raise RuntimeError(f"the probe never reached the site:\n{client.log_text()}")
-        loaded = site.wait_for(lambda s: [r for r in s.reports if r.get("page") == "game"], 60)
+            raise RuntimeError(f"{name}: the probe never reached the site:\n{log_text()}")
+        loaded = site.wait_for(lambda s: [r["t"] for r in s.reports
+                                          if r.get("page") == "game" and r.get("kind") == "load"], 60)
         if not loaded:
-            raise RuntimeError("the game page never loaded")
+            raise RuntimeError(f"{name}: the game page never loaded:\n{log_text()}")
         time.sleep(1.0)
-        ui = peak_rss_kib(client.proc.pid)
-        kids = descendants(client.proc.pid)
-        engine = {p: peak_rss_kib(p) for p in kids}
-        names = sorted({command_name(p) for p, kib in engine.items() if kib})
-        return (probe - client.started) * 1000.0, ui / 1024.0, (ui + sum(engine.values())) / 1024.0, names
+        tree = [proc.pid] + descendants(proc.pid)
+        row = dict(probe=(probe - started) * 1000.0, loaded=(loaded[0] - started) * 1000.0,
+                   peak=status_kib(proc.pid, "VmHWM") / 1024.0,
+                   pss=sum(pss_kib(p) for p in tree) / 1024.0)
+        if args.calls:
+            row.update(call_rates(site, args, name, log_text))
+        return row
     finally:
-        client.stop()
+        sampler.pid = None
+        world.procs.stop(proc)
+
+
+def call_rates(site, args, name, log_text):
+    since = time.monotonic()
+    site.command("go", url=f"https://zintu.gg/calls.html?serial={args.serial}"
+                           f"&inflight={args.inflight}&rounds={args.rounds}")
+    done = site.wait_for(lambda s: [r for r in s.reports if r["t"] > since and r.get("page") == "calls"
+                                    and r.get("kind") in ("calls-done", "calls-failed")], 300)
+    if not done:
+        raise RuntimeError(f"{name}: the call page never finished:\n{log_text()}")
+    if done[0]["kind"] == "calls-failed":
+        raise RuntimeError(f"{name}: the calls failed: {done[0].get('error')}")
+    phases = [r for r in site.reports_of(kind="phase", page="calls") if r["t"] > since]
+    out = {}
+    for phase in ("serial", "inflight"):
+        starts = [r for r in phases if r["phase"] == phase and r["edge"] == "start"]
+        ends = [r for r in phases if r["phase"] == phase and r["edge"] == "end"]
+        rates = [e["calls"] / (e["ms"] / 1000.0) for e in ends]
+        cpu = [(e["cpu_ns"] - s["cpu_ns"]) / e["calls"] / 1000.0 for s, e in zip(starts, ends)]
+        out[phase] = statistics.median(rates)
+        out[phase + "_cpu"] = statistics.median(cpu)
+    return out
+
+
+# --- the table --------------------------------------------------------------------------------
+METRICS = [
+    ("probe", "start -> probe request (ms)", "%.0f"),
+    ("loaded", "start -> game page loaded (ms)", "%.0f"),
+    ("peak", "UI process peak RSS (MiB)", "%.1f"),
+    ("pss", "UI + engine processes PSS (MiB)", "%.1f"),
+    ("serial", "displayHz() one at a time (calls/s)", "%.0f"),
+    ("inflight", "displayHz() 2,000 in flight (calls/s)", "%.0f"),
+    ("serial_cpu", "UI CPU per call, one at a time (us)", "%.1f"),
+    ("inflight_cpu", "UI CPU per call, 2,000 in flight (us)", "%.1f"),
+]
+
+
+def print_table(client_rows, bare_rows):
+    print(f"{'':40}  {'client min / median / max':>27}  {'bare min / median / max':>27}  {'ratio':>6}")
+    for key, label, fmt in METRICS:
+        if key not in client_rows[0]:
+            continue
+        cells = []
+        for rows in (client_rows, bare_rows):
+            vals = [r[key] for r in rows]
+            cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
+        # Each pair ran back to back, so its ratio shares the machine's load of the moment.
+        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
+        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
+        print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
+    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
+    ap.add_argument("--pairs", type=int, default=15)
+    ap.add_argument("--serial", type=int, default=1000, help="calls awaited one at a time, per round")
+    ap.add_argument("--inflight", type=int, default=2000, help="calls in flight at once, per round")
+    ap.add_argument("--rounds", type=int, default=3, help="rounds of both call phases per run")
+    ap.add_argument("--no-calls", dest="calls", action="store_false", help="start-up and memory only")
     args = ap.parse_args()
     refused = env.enter_namespace(__file__, args.client, "startup bench: cannot run here:")
     if refused is not None:
         return refused
+    if not os.access(args.bare, os.X_OK):
+        print(f"startup bench: the bare engine {args.bare} is not an executable file", file=sys.stderr)
+        return 2
     from harness.world import World
     world = World(os.path.abspath(args.client), "")
+    sampler = Sampler(world.site)
     try:
-        rows = []
-        for i in range(args.runs):
-            rows.append(one_run(world, i + 1))
-        print(f"client: {args.client}")
-        print(f"{'run':>4}  {'start -> probe (ms)':>20}  {'UI peak RSS (MiB)':>18}  "
-              f"{'UI + engine peak RSS (MiB)':>27}")
-        for i, (ms, ui, total, _) in enumerate(rows, 1):
-            print(f"{i:>4}  {ms:>20.0f}  {ui:>18.1f}  {total:>27.1f}")
-        med = [statistics.median(r[k] for r in rows) for k in range(3)]
-        print(f"{'median':>6}{med[0]:>20.0f}  {med[1]:>18.1f}  {med[2]:>27.1f}")
-        print("engine processes counted: " + ", ".join(rows[-1][3]))
+        rows = {"client": [], "bare": []}
+        exes = {"client": os.path.abspath(args.client), "bare": os.path.abspath(args.bare)}
+        for i in range(args.pairs):
+            order = ("client", "bare") if i % 2 == 0 else ("bare", "client")
+            for name in order:
+                rows[name].append(one_run(world, sampler, exes[name], name, i + 1, args))
+            print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
+        print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated)")
+        print_table(rows["client"], rows["bare"])
         return 0
     except RuntimeError as e:
         print(f"startup bench: {e}", file=sys.stderr)

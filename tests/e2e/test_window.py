@@ -1,9 +1,13 @@
 """The client's window: its size and minimum size, its colour before the first paint, the
-browser profile that survives a restart, and the exit code when it is closed."""
+browser profile that survives a restart, the exit code when it is closed, and fullscreen
+toggles sent by the game site faster than the window manager answers them."""
 import os
+import shutil
+import tempfile
 import threading
 import time
 
+from harness import site as site_module
 from harness.world import ClientCase
 
 BACKGROUND = 0x07060B
@@ -16,6 +20,45 @@ def near_background(p, tolerance=3):
 def light(p):
     r, g, b = (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
     return r + g + b > 3 * 170
+
+
+# A page of the game site that sends `n` fullscreen toggles at once (all in flight together)
+# and reports when every one has been answered.
+TOGGLE_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>toggles</title></head><body>
+<script src="/report.js" data-page="toggles"></script>
+<script>
+(async () => {
+  const query = new URLSearchParams(location.search);
+  const n = Number(query.get("n"));
+  const invoke = (cmd) => window.__UMBRA_INTERNALS__.invoke(cmd);
+  const answers = await Promise.all(Array.from({ length: n }, () =>
+      invoke("toggle_fullscreen").then((v) => JSON.stringify(v), (e) => "rejected: " + e)));
+  fetch("/report", { method: "POST", body: JSON.stringify({
+    kind: "toggled", page: "toggles", top: true, round: query.get("round"), answers }) });
+})();
+</script></body></html>
+"""
+
+_original_fixtures = None
+_fixtures = None
+
+
+def setUpModule():
+    # The site serves the harness's fixtures plus the page above.
+    global _original_fixtures, _fixtures
+    _original_fixtures = site_module.FIXTURES
+    _fixtures = tempfile.mkdtemp(prefix="zintu-window-")
+    for name in os.listdir(_original_fixtures):
+        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
+    with open(os.path.join(_fixtures, "toggles.html"), "w") as f:
+        f.write(TOGGLE_PAGE)
+    site_module.FIXTURES = _fixtures
+
+
+def tearDownModule():
+    site_module.FIXTURES = _original_fixtures
+    shutil.rmtree(_fixtures, ignore_errors=True)
 
 
 class StartUpSampler:
@@ -142,3 +185,31 @@ class Window(ClientCase):
         c.close()
         self.assertEqual(c.wait_exit(20), 0)
         self.assertEqual(c.windows(), [])
+
+    def test_fullscreen_toggles_sent_together_each_count(self):
+        c = self.launch_to_game()
+
+        def fullscreen():
+            out = c.xtool("xprop", "-id", str(c.wid), "_NET_WM_STATE")
+            return "_NET_WM_STATE_FULLSCREEN" in out
+
+        def settled(expected):
+            # The window manager has answered, and the state stays put.
+            if not self.site.wait_for(lambda s: fullscreen() == expected, 10):
+                return False
+            time.sleep(1.5)
+            return fullscreen() == expected
+
+        self.assertTrue(settled(False))
+        # An even number of toggles in flight together leaves the window as it was, an odd
+        # number switches it; from either state, several times over.
+        for round_, n in enumerate([2, 3, 2, 3, 2, 1, 2, 3]):
+            before = fullscreen()
+            with self.subTest(round=round_, toggles=n, from_fullscreen=before):
+                t = self.go(f"https://zintu.gg/toggles.html?n={n}&round={round_}")
+                r = self.wait_report(kind="toggled", round=str(round_), since=t)
+                self.assertEqual(r["answers"], ["null"] * n)
+                expected = before if n % 2 == 0 else not before
+                self.assertTrue(settled(expected),
+                                f"{n} toggles at once: fullscreen is {fullscreen()}, not {expected}")
+            settled(fullscreen())

@@ -127,6 +127,8 @@ class WindowState(ClientCase):
         first.window()
         first.resize(1100, 650)
         self.wait_for("the resize", lambda: first.size() == (1100, 650))
+        # As a hand would: the client has seen the new size before the maximize comes.
+        time.sleep(0.5)
         self.change_wm_state(first, b"_NET_WM_STATE_MAXIMIZED_VERT", b"_NET_WM_STATE_MAXIMIZED_HORZ")
         self.wait_for("the maximize", lambda: "MAXIMIZED_HORZ" in self.net_wm_state(first))
         time.sleep(0.5)
@@ -216,4 +218,93 @@ class WindowState(ClientCase):
                 time.sleep(1.0)
                 self.assertIsNone(c.proc.poll(), f"the client ended:\n{c.log_text()}")
                 # Closed normally, it writes a well-formed file.
+                self.close_and_read(c)
+
+    # --- only the player's moves and sizes are recorded -------------------------------------
+    def frame_origin(self, client):
+        """The window's outer top-left corner (its frame's), as the client records it."""
+        out = client.xtool("xwininfo", "-id", str(client.wid))
+        ax = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+        ay = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+        rx = int(re.search(r"Relative upper-left X:\s+(-?\d+)", out).group(1))
+        ry = int(re.search(r"Relative upper-left Y:\s+(-?\d+)", out).group(1))
+        return ax - rx, ay - ry
+
+    def maximized(self, client):
+        return re.search(r"MAXIMIZED_VERT.*MAXIMIZED_HORZ|MAXIMIZED_HORZ.*MAXIMIZED_VERT",
+                         self.net_wm_state(client))
+
+    def test_an_untouched_run_leaves_the_record_as_it_was(self):
+        self.site.start("down")
+        cases = [
+            ("normal", [1200, 700, 150, 120, 40, 30, False, True, True, False]),
+            ("maximized", [1100, 650, 0, 0, 130, 110, True, True, True, False]),
+        ]
+        for name, values in cases:
+            with self.subTest(record=name):
+                profile = self.new_profile()
+                self.profile = profile
+                saved = record_text("main", dict(zip(FIELDS, values)))
+                self.write_state(saved)
+                c = self.launch(profile)
+                c.window()
+                if values[6]:
+                    self.wait_for("the window maximized", lambda: self.maximized(c))
+                else:
+                    self.wait_for("the saved size", lambda: c.size() == (1200, 700))
+                    self.wait_for("the saved place", lambda: self.frame_origin(c) == (150, 120))
+                time.sleep(1.0)
+                record = self.close_and_read(c)
+                if values[6]:
+                    # The size and the place to go back to are the ones saved, not the
+                    # window's first size nor the places the window passed through.
+                    self.assertEqual((record["width"], record["height"], record["prev_x"],
+                                      record["prev_y"], record["maximized"]),
+                                     (1100, 650, 130, 110, True))
+                else:
+                    self.assertEqual(self.read_state(), saved)
+
+    def test_the_players_moves_and_sizes_are_recorded_after_a_restore(self):
+        self.site.start("down")
+        self.write_state(record_text("main", dict(zip(FIELDS, [1200, 700, 150, 120, 40, 30, False,
+                                                                True, True, False]))))
+        c = self.launch()
+        c.window()
+        self.wait_for("the saved place", lambda: self.frame_origin(c) == (150, 120))
+        time.sleep(0.5)
+        c.resize(1100, 650)
+        self.wait_for("the resize", lambda: c.size() == (1100, 650))
+        c.xtool("xdotool", "windowmove", str(c.wid), "300", "200")
+        self.wait_for("the move", lambda: self.frame_origin(c) != (150, 120))
+        time.sleep(0.5)
+        moved = self.frame_origin(c)
+        # Maximized at close, the window keeps the size and place it had before: only
+        # what was recorded as the player moved and resized it.
+        self.change_wm_state(c, b"_NET_WM_STATE_MAXIMIZED_VERT", b"_NET_WM_STATE_MAXIMIZED_HORZ")
+        self.wait_for("the maximize", lambda: self.maximized(c))
+        time.sleep(0.5)
+        record = self.close_and_read(c)
+        self.assertEqual((record["width"], record["height"], record["maximized"]), (1100, 650, True))
+        # The place the player moved it to (the frame's border may count a pixel either way).
+        prev = (record["prev_x"], record["prev_y"])
+        self.assertTrue(abs(prev[0] - moved[0]) <= 1 and abs(prev[1] - moved[1]) <= 1,
+                        f"the place before the maximize is {prev}, not {moved}")
+
+    def test_a_record_without_a_size_still_restores_its_states(self):
+        self.site.start("down")
+        cases = [
+            ("maximized", [0, 700, 100, 100, 100, 100, True, True, True, False]),
+            ("fullscreen", [1200, 0, 100, 100, 0, 0, False, True, True, True]),
+        ]
+        for name, values in cases:
+            with self.subTest(record=name):
+                profile = self.new_profile()
+                self.profile = profile
+                self.write_state(record_text("main", dict(zip(FIELDS, values))))
+                c = self.launch(profile)
+                c.window()
+                if name == "maximized":
+                    self.wait_for("the window maximized", lambda: self.maximized(c))
+                else:
+                    self.wait_for("fullscreen", lambda: "FULLSCREEN" in self.net_wm_state(c))
                 self.close_and_read(c)

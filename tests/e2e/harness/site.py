@@ -15,6 +15,11 @@ TLS_PORTS = (443, 8443)
 PLAIN_PORTS = (80,)
 
 
+def download_body(size):
+    """The bytes of an attachment of `size` bytes served at /download."""
+    return (b"zintu test download\n" * (size // 20 + 1))[:size]
+
+
 class Site:
     """Modes: "up" serves the pages; "503" serves them with status 503; "hold" accepts each
     connection, keeps it open for `hold` seconds and closes it without a word (the probe
@@ -165,6 +170,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 pass
         if url.path == "/redirect":
             return self._send(302, b"", extra=[("Location", query["to"][0])])
+        if url.path == "/download":
+            return self._send_download(query)
         name = {"/": "game.html", "/landing": "landing.html"}.get(url.path, url.path.lstrip("/"))
         path = os.path.join(FIXTURES, name)
         if "/" in name or not os.path.isfile(path):
@@ -180,6 +187,24 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if "csp" in query:
             extra.append(("Content-Security-Policy", query["csp"][0]))
         self._send(status, body, ctype, extra)
+
+    def _send_download(self, query):
+        """An attachment named `name` of `size` bytes; with `cut`, the connection ends after a
+        quarter of it."""
+        name = query.get("name", ["download.bin"])[0]
+        body = download_body(int(query.get("size", ["4096"])[0]))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if "cut" in query:
+            self.wfile.write(body[:len(body) // 4])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.wfile.write(body)
 
     def do_HEAD(self):
         self.do_GET()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +321,10 @@ TEST(WindowStateRestore, AppliesTheRecordInOrder) {
        {800, 600, 5000, 5000, 0, 0, true, true, true, false},
        {"set_decorations(true)", "set_size(800,600)", "maximize", "set_fullscreen(false)", "show",
         "set_focus"}},
+      {"no size: the place and the states still apply",
+       {0, 600, 100, 50, 100, 50, true, true, true, true},
+       {"set_decorations(true)", "set_position(100,50)", "maximize", "set_fullscreen(true)",
+        "show", "set_focus"}},
       {"maximized: the corner test uses x and y, not the previous place",
        {800, 600, -5000, -5000, 100, 100, true, true, true, false},
        {"set_decorations(true)", "set_size(800,600)", "maximize", "set_fullscreen(false)", "show",
@@ -405,11 +410,82 @@ TEST(WindowStateRestore, MovesAndResizesItCausesAreNotRecorded) {
   };
   store.restore(window);
   EXPECT_EQ(store.find("main"), record);
-  window.during_change = nullptr;
-  // Once it is over, they are.
-  store.on_event(window, WindowEvent{WindowEvent::Kind::Moved, {1, 1}, {}});
-  store.on_event(window, WindowEvent{WindowEvent::Kind::Resized, {}, {2, 2}});
-  EXPECT_EQ(store.find("main"), (WindowSnapshot{2, 2, 1, 1, 100, 50, false, true, true, false}));
+}
+
+// After a restore the window manager answers with events of its own, some of them late;
+// the window settles when it shows what was asked, or when its events pause.
+TEST(WindowStateRestore, TheWindowsAnswersToTheRestoreAreNotRecorded) {
+  using namespace std::chrono_literals;
+  using Clock = ws::StateStore::Clock;
+  struct Event {
+    std::chrono::milliseconds at;
+    PhysicalPosition position;
+    PhysicalSize size;
+    bool maximized;
+  };
+  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(ws::StateStore::kSettleQuiet);
+  const WindowSnapshot normal{800, 600, 100, 50, 7, 8, false, true, true, false};
+  const WindowSnapshot maximized{800, 600, 0, 0, 300, 200, true, true, true, false};
+  struct Case {
+    const char* name;
+    std::optional<WindowSnapshot> record;
+    std::vector<Event> events;
+    WindowSnapshot expected;
+  };
+  const Case cases[] = {
+      {"placed at its first size, then at the saved size and place: nothing recorded",
+       normal,
+       {{0ms, {159, 137}, {1600, 900}, false}, {5ms, {100, 50}, {1600, 900}, false},
+        {9ms, {100, 50}, {800, 600}, false}},
+       normal},
+      {"after the window showed what was asked, the player's move and size count",
+       normal,
+       {{0ms, {100, 50}, {800, 600}, false}, {400ms, {300, 250}, {800, 600}, false},
+        {500ms, {300, 250}, {1024, 700}, false}},
+       {1024, 700, 300, 250, 100, 50, false, true, true, false}},
+      {"maximized before it showed the saved size: the places it passed are not kept",
+       maximized,
+       {{0ms, {159, 137}, {1600, 900}, false}, {3ms, {299, 199}, {1600, 900}, false},
+        {6ms, {0, 0}, {1600, 900}, false}, {7ms, {0, 0}, {1920, 1061}, true},
+        {8ms, {0, 0}, {1920, 1061}, true}},
+       maximized},
+      {"a size the window never shows: events count again after a pause",
+       WindowSnapshot{500, 300, 100, 50, 7, 8, false, true, true, false},
+       {{0ms, {100, 50}, {1600, 900}, false}, {5ms, {100, 50}, {1024, 600}, false},
+        {quiet - 1ms, {120, 50}, {1024, 600}, false},
+        {2 * quiet, {400, 300}, {1024, 600}, false}},
+       {1024, 600, 400, 300, 100, 50, false, true, true, false}},
+      {"no record: the first placement is not a move, what follows is",
+       std::nullopt,
+       {{0ms, {159, 137}, {1600, 900}, false}, {300ms, {200, 100}, {1600, 900}, false}},
+       {1600, 900, 200, 100, 10, 20, false, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clock::time_point now{};
+    ws::StateStore store(ws::StateKindFlags::all(), [&] { return now; });
+    if (c.record) store.load({{"main", *c.record}});
+    RecordingWindow window;
+    store.restore(window);
+    for (const Event& e : c.events) {
+      now = Clock::time_point{} + e.at;
+      window.position = e.position;
+      window.size = e.size;
+      window.maximized = e.maximized;
+      store.on_event(window, WindowEvent{WindowEvent::Kind::Moved, e.position, {}});
+      store.on_event(window, WindowEvent{WindowEvent::Kind::Resized, {}, e.size});
+    }
+    EXPECT_EQ(store.find("main"), c.expected);
+  }
+}
+
+TEST(WindowStateEvents, AMoveToWhereTheWindowIsKeepsThePreviousPlace) {
+  const WindowSnapshot start{800, 600, 100, 50, 7, 8, false, true, true, false};
+  ws::StateStore store;
+  store.load({{"main", start}});
+  RecordingWindow window;
+  store.on_event(window, WindowEvent{WindowEvent::Kind::Moved, {100, 50}, {}});
+  EXPECT_EQ(store.find("main"), start);
 }
 
 // ---- following the window ----
@@ -636,6 +712,12 @@ TEST_F(WindowStateFiles, PluginLoadsRestoresFollowsAndSaves) {
   p->on_window_created(window);
   EXPECT_EQ(window.calls.front(), "set_decorations(true)");
   EXPECT_EQ(window.calls.at(1), "set_position(100,50)");
+  // The window shows the saved place and size: the window manager's answer, not recorded.
+  window.position = {100, 50};
+  window.size = {800, 600};
+  p->on_window_event(window, WindowEvent{WindowEvent::Kind::Moved, {100, 50}, {}});
+  // The player's move is.
+  window.position = {40, 60};
   p->on_window_event(window, WindowEvent{WindowEvent::Kind::Moved, {40, 60}, {}});
   window.size = {1280, 720};
   window.position = {40, 60};

@@ -2,7 +2,11 @@
 // string, matched against parsed URLs.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "umbra/url.hpp"
 #include "umbra/url_pattern.hpp"
@@ -116,6 +120,34 @@ TEST(UrlPatternSite, ExecReportsGroups) {
   auto other = pattern->exec("https://www.zintu.gg/play/x");
   ASSERT_TRUE(other) << other.error().message;
   EXPECT_FALSE(other->has_value());
+}
+
+// Plain text and wildcard components are matched without a regular expression; exec()
+// still reports the wildcard groups a regular expression would give, for the whole
+// site pattern and for a fixed text followed by a wildcard.
+TEST(UrlPatternSite, ExecGroupsOfPlainAndWildcardComponents) {
+  using Groups = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  auto pattern = umbra::UrlPattern::create("https://zintu.gg/play/*");
+  ASSERT_TRUE(pattern) << pattern.error().message;
+  auto result = pattern->exec("https://me@zintu.gg/play/room/7?x=1#lobby");
+  ASSERT_TRUE(result) << result.error().message;
+  ASSERT_TRUE(result->has_value());
+  const auto& r = **result;
+  EXPECT_EQ(r.protocol.groups, Groups{});
+  EXPECT_EQ(r.username.groups, (Groups{{"0", "me"}}));
+  EXPECT_EQ(r.password.groups, (Groups{{"0", ""}}));
+  EXPECT_EQ(r.hostname.groups, Groups{});
+  EXPECT_EQ(r.port.groups, Groups{});
+  EXPECT_EQ(r.pathname.groups, (Groups{{"0", "room/7"}}));
+  EXPECT_EQ(r.search.groups, (Groups{{"0", "x=1"}}));
+  EXPECT_EQ(r.hash.groups, (Groups{{"0", "lobby"}}));
+
+  for (const char* other : {"https://zintu.gg/pla", "https://zintu.gg/other/play/x",
+                            "https://zintu.gg:8443/play/x", "http://zintu.gg/play/x"}) {
+    auto no = pattern->exec(other);
+    ASSERT_TRUE(no) << no.error().message;
+    EXPECT_FALSE(no->has_value()) << other;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ class Url {
   std::string hash() const;      // "#fragment" or ""
 
  private:
+  friend Result<Url> parse_url(std::string_view input, const Url* base);
   UrlRecord record_;
 };
 

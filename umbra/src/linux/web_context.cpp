@@ -8,6 +8,7 @@
 #include "core/call_endpoint.hpp"
 #include "core/command_dispatch.hpp"
 #include "core/local_pages.hpp"
+#include "linux/downloads.hpp"
 #include "linux/linux_platform.hpp"
 #include "linux/webview_window.hpp"
 #include "umbra/names.hpp"
@@ -194,6 +195,8 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::shared_ptr<AppS
 
   // Pages run in the sandboxed web process.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  // Downloads go into the download folder only, under a free name.
+  handle_downloads(context.get());
 
   // The local pages: a secure origin that only local pages may show, frame or fetch.
   const std::string scheme(kScheme);

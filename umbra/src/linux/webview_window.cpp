@@ -9,6 +9,7 @@
 #include "linux/browser_args.hpp"
 #include "linux/script_bridge.hpp"
 #include "linux/webkit_ptr.hpp"
+#include "linux/window_monitor.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -188,6 +189,7 @@ Result<void> WebviewWindow::open(WebKitWebContext* context) {
   window_handlers_ = {
       g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this),
       g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this),
+      g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this),
       g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this),
       g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this),
       g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this),
@@ -324,6 +326,14 @@ gboolean WebviewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;  // the close goes ahead
 }
 
+gboolean WebviewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<WebviewWindow*>(data);
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    self->fullscreen_.answered(FullscreenIntent::Clock::now());
+  }
+  return FALSE;
+}
+
 gboolean WebviewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   auto* self = static_cast<WebviewWindow*>(data);
   if (const auto state = self->state_.lock()) {
@@ -377,11 +387,15 @@ GdkWindowState WebviewWindow::window_state() const {
 
 Result<bool> WebviewWindow::is_fullscreen() const {
   if (!alive()) return std::unexpected(closed_error());
-  return (window_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  // What was asked last, while the window manager's answers are still coming.
+  const bool reported = (window_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return fullscreen_.fullscreen(reported, FullscreenIntent::Clock::now());
 }
 
 Result<void> WebviewWindow::set_fullscreen(bool on) {
   if (!alive()) return std::unexpected(closed_error());
+  fullscreen_.asked(on, (window_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0,
+                    FullscreenIntent::Clock::now());
   if (on) {
     gtk_window_fullscreen(window_);
   } else {
@@ -437,7 +451,7 @@ Result<std::optional<Monitor>> WebviewWindow::current_monitor() const {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!native || !display) return std::optional<Monitor>{};
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native);
+  GdkMonitor* monitor = monitor_at_window(display, native);
   if (!monitor) return std::optional<Monitor>{};
   return std::optional<Monitor>{describe_monitor(monitor)};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_state.hpp"
+#include "core/fullscreen_intent.hpp"
 #include "linux/browser_args.hpp"
 #include "linux/gobject_ptr.hpp"
 #include "linux/navigation_tracker.hpp"
@@ -58,6 +59,7 @@ class WebviewWindow final : public Window {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
@@ -86,6 +88,7 @@ class WebviewWindow final : public Window {
   PhysicalPosition last_position_{INT32_MIN, INT32_MIN};
   PhysicalSize last_size_{0, 0};
   NavigationTracker navigation_;
+  FullscreenIntent fullscreen_;  // what was last asked of the window manager
 };
 
 }  // namespace umbra::gtk

@@ -8,8 +8,8 @@ namespace umbra::window_state {
 namespace {
 
 // Marks a restore in progress for as long as it lives. The move and resize handlers
-// only look at the mark (a try, never a wait), so that the moves and resizes the
-// restore causes, even ones reported while it runs, are not recorded.
+// only look at the mark (a try, never a wait), so that the moves and resizes reported
+// while it runs are not recorded; those reported after it are the settling's business.
 class RestoringGuard {
  public:
   explicit RestoringGuard(std::atomic<int>& depth) : depth_(depth) { ++depth_; }
@@ -57,7 +57,7 @@ std::optional<WindowSnapshot> StateStore::find(std::string_view label) const {
   return found->second;
 }
 
-Result<void> StateStore::apply(Window& window, const WindowSnapshot& r) {
+Result<void> StateStore::apply(Window& window, const WindowSnapshot& r, Settling& asked) {
   if (flags_.has(StateKind::Decorations)) {
     if (auto done = window.set_decorations(r.decorated); !done) return done;
   }
@@ -69,13 +69,19 @@ Result<void> StateStore::apply(Window& window, const WindowSnapshot& r) {
     if (rectangle_on_monitors(r, *monitors)) {
       const PhysicalPosition target =
           r.maximized ? PhysicalPosition{r.prev_x, r.prev_y} : PhysicalPosition{r.x, r.y};
+      asked.position = target;
       if (auto done = window.set_position(target); !done) return done;
     }
   }
-  if (flags_.has(StateKind::Size)) {
+  // A record without a size keeps the window's first size; its states still apply.
+  if (flags_.has(StateKind::Size) && r.width > 0 && r.height > 0) {
+    asked.size = PhysicalSize{r.width, r.height};
     if (auto done = window.set_size({r.width, r.height}); !done) return done;
   }
   if (flags_.has(StateKind::Maximized) && r.maximized) {
+    // The window manager may maximize it before it shows the size and place asked for.
+    asked = Settling{};
+    asked.maximized = true;
     if (auto done = window.maximize(); !done) return done;
   }
   if (flags_.has(StateKind::Fullscreen)) {
@@ -114,9 +120,10 @@ void StateStore::restore(Window& window) {
   {
     RestoringGuard guard(restoring_);
     const std::optional<WindowSnapshot> saved = find(label);
+    Settling asked;
     if (saved && *saved != WindowSnapshot{}) {
       // The first step that fails ends the restore; the window keeps what was applied.
-      (void)apply(window, *saved);
+      (void)apply(window, *saved, asked);
     } else {
       // No record, or one that carries nothing: the live window becomes the record.
       const WindowSnapshot live = record_from(window);
@@ -128,20 +135,52 @@ void StateStore::restore(Window& window) {
         if (window.show()) (void)window.set_focus();
       }
     }
+    std::lock_guard lock(table_lock_);
+    settling_.insert_or_assign(label, asked);
   }
   std::lock_guard lock(table_lock_);
   table_.try_emplace(label, WindowSnapshot{});
+}
+
+bool StateStore::settling(Window& window) {
+  std::lock_guard lock(table_lock_);
+  const auto found = settling_.find(window.label());
+  if (found == settling_.end()) return false;
+  Settling& s = found->second;
+  const Clock::time_point now = clock_();
+  // A pause after the window's first events: what comes now is the player's.
+  if (s.last_event && now - *s.last_event >= kSettleQuiet) {
+    settling_.erase(found);
+    return false;
+  }
+  s.last_event = now;
+  const auto at = [&](PhysicalPosition want) {
+    const auto p = window.outer_position();
+    return p && p->x == want.x && p->y == want.y;
+  };
+  const auto sized = [&](PhysicalSize want) {
+    const auto z = window.inner_size();
+    return z && z->width == want.width && z->height == want.height;
+  };
+  const bool shown = (!s.position || at(*s.position)) && (!s.size || sized(*s.size)) &&
+                     (!s.maximized || window.is_maximized().value_or(false));
+  // The window shows what was asked: this event is still the answer, the next ones are not.
+  if (shown) settling_.erase(found);
+  return true;
 }
 
 void StateStore::on_event(Window& window, const WindowEvent& event) {
   switch (event.kind) {
     case WindowEvent::Kind::Moved: {
       if (!flags_.has(StateKind::Position) || restoring_.load() != 0) return;
+      if (settling(window)) return;
       if (window.is_minimized().value_or(false)) return;
       std::lock_guard lock(table_lock_);
       const auto found = table_.find(window.label());
       if (found == table_.end()) return;
       WindowSnapshot& r = found->second;
+      // Reported again where it already is: no move, and the place before it stays.
+      if (r.x == event.position.x && r.y == event.position.y) return;
       r.prev_x = r.x;
       r.prev_y = r.y;
       r.x = event.position.x;
@@ -150,6 +189,7 @@ void StateStore::on_event(Window& window, const WindowEvent& event) {
     }
     case WindowEvent::Kind::Resized: {
       if (!flags_.has(StateKind::Size) || restoring_.load() != 0) return;
+      if (settling(window)) return;
       if (window.is_minimized().value_or(false) || window.is_maximized().value_or(false)) return;
       std::lock_guard lock(table_lock_);
       const auto found = table_.find(window.label());

@@ -3,12 +3,31 @@
 // works on bytes and hands whole UTF-8 sequences to the encoders.
 #include "url/basic_parser.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "url/utf8.hpp"
 
 namespace umbra::url {
 namespace {
 
 constexpr int kEof = -1;
+
+constexpr bool is_scheme_code_point(char c) {
+  return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
+
+// The bytes that end a run of the authority and of the host states (with "\\" in
+// special URLs).
+constexpr std::array<bool, 256> stop_table(std::string_view stops) {
+  std::array<bool, 256> table{};
+  for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr auto kAuthorityStops = stop_table("@/?#");
+constexpr auto kSpecialAuthorityStops = stop_table("@/?#\\");
+constexpr auto kHostStops = stop_table(":/?#[]");
+constexpr auto kSpecialHostStops = stop_table(":/?#[]\\");
 
 constexpr bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -44,6 +63,28 @@ void shorten_path(UrlRecord& url) {
   if (!path.empty()) path.pop_back();
 }
 
+// Whether the text holds an ASCII tab or newline. Eight bytes at a time: a word with
+// no byte below 0x0E (tab, LF and CR are 0x09, 0x0A, 0x0D) needs no closer look.
+bool has_tab_or_newline(std::string_view input) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + i, 8);
+    if (((word - kOnes * 0x0E) & ~word & kHighs) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      const char c = input[j];
+      if (c == '\t' || c == '\n' || c == '\r') return true;
+    }
+  }
+  for (; i < input.size(); ++i) {
+    const char c = input[i];
+    if (c == '\t' || c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
 // The input without leading/trailing C0 control or space (plain parse only) and without
 // ASCII tab or newline anywhere; `storage` is used only when something must be removed.
 std::string_view clean_input(std::string_view input, bool strip, std::string& storage) {
@@ -51,9 +92,7 @@ std::string_view clean_input(std::string_view input, bool strip, std::string& st
     while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   }
-  bool has_tab_or_newline = false;
-  for (const char c : input) has_tab_or_newline |= (c == '\t' || c == '\n' || c == '\r');
-  if (!has_tab_or_newline) return input;
+  if (!has_tab_or_newline(input)) return input;
   storage.reserve(input.size());
   for (const char c : input) {
     if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
@@ -112,6 +151,7 @@ class Parser {
   }
   Flow scheme_start(int c);
   Flow scheme(int c);
+  Flow after_scheme();
   Flow no_scheme(int c);
   Flow authority(int c);
   Flow host(int c);
@@ -212,6 +252,22 @@ Result<void> Parser::run() {
 }
 
 Parser::Flow Parser::scheme_start(int c) {
+  if (c != kEof && is_ascii_alpha(static_cast<char>(c)) && !has_override()) {
+    // The plain parse reads the whole scheme at once: letters, digits, "+", "-" and
+    // "." up to a ":". Without the ":" there is no scheme and the parse starts over.
+    std::size_t end = p_ + 1;
+    while (end < in_.size() && is_scheme_code_point(in_[end])) ++end;
+    if (end == in_.size() || in_[end] != ':') {
+      state_ = State::NoScheme;
+      p_ = static_cast<std::size_t>(-1);
+      return Flow::Continue;
+    }
+    url_.scheme.assign(in_.substr(p_, end - p_));
+    for (char& ch : url_.scheme) ch = ascii_lower(ch);
+    special_ = is_special_scheme(url_.scheme);
+    p_ = end;
+    return after_scheme();
+  }
   if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
     buffer_.push_back(ascii_lower(static_cast<char>(c)));
     state_ = State::Scheme;
@@ -226,13 +282,15 @@ Parser::Flow Parser::scheme_start(int c) {
 
 Parser::Flow Parser::scheme(int c) {
   const auto scheme_code_point = [](int ch) {
-    return ch != kEof && (is_ascii_alphanumeric(static_cast<char>(ch)) || ch == '+' || ch == '-' || ch == '.');
+    return ch != kEof && is_scheme_code_point(static_cast<char>(ch));
   };
   if (scheme_code_point(c)) {
     // Take the whole run of scheme code points at once.
     std::size_t end = p_;
     while (scheme_code_point(at(end))) ++end;
-    for (std::size_t i = p_; i < end; ++i) buffer_.push_back(ascii_lower(in_[i]));
+    const std::size_t start = buffer_.size();
+    buffer_.append(in_.substr(p_, end - p_));
+    for (std::size_t i = start; i < buffer_.size(); ++i) buffer_[i] = ascii_lower(buffer_[i]);
     p_ = end - 1;
     return Flow::Continue;
   }
@@ -250,21 +308,7 @@ Parser::Flow Parser::scheme(int c) {
       if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
       return Flow::Done;
     }
-    if (url_.scheme == "file") {
-      state_ = State::File;
-    } else if (special() && base_ && base_->scheme == url_.scheme) {
-      state_ = State::SpecialRelativeOrAuthority;
-    } else if (special()) {
-      state_ = State::SpecialAuthoritySlashes;
-    } else if (at(p_ + 1) == '/') {
-      state_ = State::PathOrAuthority;
-      ++p_;
-    } else {
-      url_.opaque_path = true;
-      url_.path.assign(1, std::string{});
-      state_ = State::OpaquePath;
-    }
-    return Flow::Continue;
+    return after_scheme();
   }
   if (!has_override()) {
     buffer_.clear();
@@ -273,6 +317,25 @@ Parser::Flow Parser::scheme(int c) {
     return Flow::Continue;
   }
   return fail_with("invalid scheme");
+}
+
+// The plain parse once the scheme and its ":" (at p_) have been read.
+Parser::Flow Parser::after_scheme() {
+  if (url_.scheme == "file") {
+    state_ = State::File;
+  } else if (special() && base_ && base_->scheme == url_.scheme) {
+    state_ = State::SpecialRelativeOrAuthority;
+  } else if (special()) {
+    state_ = State::SpecialAuthoritySlashes;
+  } else if (at(p_ + 1) == '/') {
+    state_ = State::PathOrAuthority;
+    ++p_;
+  } else {
+    url_.opaque_path = true;
+    url_.path.assign(1, std::string{});
+    state_ = State::OpaquePath;
+  }
+  return Flow::Continue;
 }
 
 Parser::Flow Parser::no_scheme(int c) {
@@ -305,19 +368,31 @@ Parser::Flow Parser::relative(int c) {
   url_.password = base_->password;
   url_.host = base_->host;
   url_.port = base_->port;
-  url_.path = base_->path;
-  url_.query = base_->query;
+  // Only what the URL keeps of the base is copied: a relative path drops the base's
+  // query and its last segment.
   if (c == '?') {
+    url_.path = base_->path;
     url_.query.emplace();
     state_ = State::Query;
   } else if (c == '#') {
+    url_.path = base_->path;
+    url_.query = base_->query;
     url_.fragment.emplace();
     state_ = State::Fragment;
   } else if (c != kEof) {
-    url_.query.reset();
-    shorten_path(url_);
+    const auto& path = base_->path;
+    if (url_.scheme == "file") {
+      url_.path = path;
+      shorten_path(url_);
+    } else {
+      url_.path.reserve(path.size() + 3);
+      url_.path.assign(path.begin(), path.empty() ? path.end() : path.end() - 1);
+    }
     state_ = State::Path;
     back();
+  } else {
+    url_.path = base_->path;
+    url_.query = base_->query;
   }
   return Flow::Continue;
 }
@@ -364,15 +439,19 @@ Parser::Flow Parser::authority(int c) {
     buffer_.clear();
     state_ = State::Host;
   } else {
-    // Take the run up to the next delimiter at once.
+    // Take the run up to the next delimiter at once. The buffer is empty here (it is
+    // emptied at every "@"), so a run that ends the authority is the host: read it
+    // again in the host state without buffering it.
     std::size_t end = p_ + 1;
-    while (end < in_.size()) {
-      const char d = in_[end];
-      if (d == '@' || d == '/' || d == '?' || d == '#' || (d == '\\' && special())) break;
-      ++end;
+    const auto& stops = special() ? kSpecialAuthorityStops : kAuthorityStops;
+    while (end < in_.size() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
+    if (end < in_.size() && in_[end] == '@') {
+      buffer_.append(in_.substr(p_, end - p_));
+      p_ = end - 1;
+    } else {
+      back();
+      state_ = State::Host;
     }
-    buffer_.append(in_.substr(p_, end - p_));
-    p_ = end - 1;
   }
   return Flow::Continue;
 }
@@ -406,11 +485,8 @@ Parser::Flow Parser::host(int c) {
     if (c == ']') inside_brackets_ = false;
     // Take the run up to the next code point that matters here at once.
     std::size_t end = p_ + 1;
-    while (end < in_.size()) {
-      const char d = in_[end];
-      if (d == ':' || d == '/' || d == '?' || d == '#' || d == '[' || d == ']' || (d == '\\' && special())) break;
-      ++end;
-    }
+    const auto& stops = special() ? kSpecialHostStops : kHostStops;
+    while (end < in_.size() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
     buffer_.append(in_.substr(p_, end - p_));
     p_ = end - 1;
   }
@@ -548,6 +624,8 @@ Parser::Flow Parser::path(int c) {
       if (!slash) url_.path.emplace_back();
     } else {
       if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+      // Room for a few segments at once, so that a typical path grows the list once.
+      if (url_.path.capacity() == 0) url_.path.reserve(4);
       url_.path.push_back(buffer_);
     }
     buffer_.clear();

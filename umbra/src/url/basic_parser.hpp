@@ -61,8 +61,54 @@ enum class EncodeSet {
   ApplicationXWwwFormUrlencoded
 };
 
+// One bit per set, for each ASCII code point; each set includes the ones before it
+// where the standard builds it that way.
+inline constexpr std::uint8_t kC0 = 1, kFragment = 2, kQuery = 4, kSpecialQuery = 8, kPath = 16,
+                       kUserinfo = 32, kComponent = 64, kForm = 128;
+
+constexpr std::array<std::uint8_t, 128> build_encode_sets() {
+  std::array<std::uint8_t, 128> t{};
+  auto add = [&t](char32_t cp, std::uint8_t bits) { t[cp] |= bits; };
+  constexpr std::uint8_t all = 0xFF;
+  for (char32_t c = 0; c < 0x20; ++c) add(c, all);
+  add(0x7F, all);
+  // Fragment: C0 control + space " < > `.
+  for (char c : {' ', '"', '<', '>', '`'}) add(c, kFragment);
+  // Query: C0 control + space " # < >.
+  for (char c : {' ', '"', '#', '<', '>'}) add(c, kQuery | kSpecialQuery | kPath | kUserinfo | kComponent | kForm);
+  add('\'', kSpecialQuery);
+  // Path: query + ? ^ ` { }.
+  for (char c : {'?', '^', '`', '{', '}'}) add(c, kPath | kUserinfo | kComponent | kForm);
+  // Userinfo: path + / : ; = @ [ \ ] |.
+  for (char c : {'/', ':', ';', '=', '@', '[', '\\', ']', '|'}) add(c, kUserinfo | kComponent | kForm);
+  // Component: userinfo + $ % & + ,.
+  for (char c : {'$', '%', '&', '+', ','}) add(c, kComponent | kForm);
+  // application/x-www-form-urlencoded: component + ! ' ( ) ~.
+  for (char c : {'!', '\'', '(', ')', '~'}) add(c, kForm);
+  return t;
+}
+
+inline constexpr auto kEncodeSets = build_encode_sets();
+
+constexpr std::uint8_t encode_set_bit(EncodeSet set) {
+  switch (set) {
+    case EncodeSet::C0Control: return kC0;
+    case EncodeSet::Fragment: return kFragment;
+    case EncodeSet::Query: return kQuery;
+    case EncodeSet::SpecialQuery: return kSpecialQuery;
+    case EncodeSet::Path: return kPath;
+    case EncodeSet::Userinfo: return kUserinfo;
+    case EncodeSet::Component: return kComponent;
+    case EncodeSet::ApplicationXWwwFormUrlencoded: return kForm;
+  }
+  return kC0;
+}
+
 // Whether the code point `cp` is in `set` (code points above U+007E always are).
-bool in_encode_set(char32_t cp, EncodeSet set);
+constexpr bool in_encode_set(char32_t cp, EncodeSet set) {
+  if (cp >= 0x80) return true;
+  return (kEncodeSets[cp] & encode_set_bit(set)) != 0;
+}
 
 // UTF-8 percent-encodes `input` (UTF-8 bytes; invalid sequences are taken as U+FFFD)
 // with `set`, appending to `out`.

@@ -1,5 +1,8 @@
 // The host parser: IPv6 literals, opaque hosts of non-special URLs, domains (through
 // domain to ASCII) and IPv4 addresses.
+#include <array>
+#include <cstdint>
+
 #include "url/basic_parser.hpp"
 #include "url/utf8.hpp"
 
@@ -23,6 +26,26 @@ Result<std::string> parse_opaque_host(std::string_view input) {
   return percent_encode(input, EncodeSet::C0Control);
 }
 
+// What the ASCII fast path of the domain parser does with each byte.
+enum class DomainByte : std::uint8_t { keep, lower, forbidden, slow };
+
+constexpr std::array<DomainByte, 256> kDomainBytes = [] {
+  std::array<DomainByte, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (b >= 0x80 || c == '%') {
+      table[b] = DomainByte::slow;  // percent-decoding or Unicode: domain to ASCII
+    } else if (is_forbidden_host_code_point(c) || b <= 0x1F || b == 0x7F) {
+      table[b] = DomainByte::forbidden;
+    } else if (c >= 'A' && c <= 'Z') {
+      table[b] = DomainByte::lower;
+    } else {
+      table[b] = DomainByte::keep;
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 bool is_forbidden_domain_code_point(char c) {
@@ -44,15 +67,21 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   if (input.empty()) return fail("empty host");
-  Result<std::string> ascii;
-  if (input.find('%') == std::string_view::npos && is_ascii(input)) {
-    // The common case, done in place: domain to ASCII of an ASCII domain lowercases it.
-    ascii.emplace(std::string(input));
-    for (char& c : *ascii) {
-      if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in domain");
-      c = ascii_lower(c);
+  // The common case, done in one pass: domain to ASCII of an ASCII domain without "%"
+  // lowercases it.
+  Result<std::string> ascii(std::in_place, input);
+  bool slow = false;
+  bool forbidden = false;
+  for (char& c : *ascii) {
+    switch (kDomainBytes[static_cast<unsigned char>(c)]) {
+      case DomainByte::keep: break;
+      case DomainByte::lower: c = static_cast<char>(c + ('a' - 'A')); break;
+      case DomainByte::forbidden: forbidden = true; break;
+      case DomainByte::slow: slow = true; break;
     }
-  } else {
+  }
+  if (forbidden && !slow) return fail("forbidden code point in domain");
+  if (slow) {
     // Percent-decode, then take the bytes as UTF-8 (invalid sequences become U+FFFD).
     ascii = domain_to_ascii(to_valid_utf8(percent_decode(input)), false);
     if (!ascii) return ascii;

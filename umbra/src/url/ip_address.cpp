@@ -44,7 +44,8 @@ bool ends_in_a_number(std::string_view input) {
   }
   const auto dot = input.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
-  if (last.empty()) return false;
+  // Every number form (decimal, "0x" hex, octal) starts with a digit.
+  if (last.empty() || !is_ascii_digit(last[0])) return false;
   bool all_digits = true;
   for (const char c : last) all_digits = all_digits && is_ascii_digit(c);
   if (all_digits) return true;

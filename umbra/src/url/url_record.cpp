@@ -164,10 +164,11 @@ std::string Url::hash() const {
 }
 
 Result<Url> parse_url(std::string_view input, const Url* base) {
-  UrlRecord record;
-  auto result = url::basic_parse(input, base ? &base->record() : nullptr, record, std::nullopt);
-  if (!result) return std::unexpected(std::move(result.error()));
-  return Url(std::move(record));
+  // Parsed straight into the result, so that the record is never moved.
+  Result<Url> url(std::in_place);
+  auto parsed = url::basic_parse(input, base ? &base->record() : nullptr, url->record_, std::nullopt);
+  if (!parsed) url = std::unexpected(std::move(parsed.error()));
+  return url;  // one object on every path, so it is constructed in the caller's place
 }
 
 Result<Url> parse_url(std::string_view input, std::string_view base) {

@@ -1,5 +1,7 @@
 #include "urlpattern/canonicalize.hpp"
 
+#include <algorithm>
+
 #include "url/basic_parser.hpp"
 #include "urlpattern/utf8.hpp"
 
@@ -18,6 +20,15 @@ std::unexpected<Error> invalid(std::string_view what, std::string_view value, co
 
 Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
+  // A scheme already in canonical form (a lower-case letter, then lower-case letters,
+  // digits, "+", "-" or ".") is its own result.
+  const auto canonical = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  };
+  if (value[0] >= 'a' && value[0] <= 'z' &&
+      std::all_of(value.begin(), value.end(), canonical)) {
+    return std::string(value);
+  }
   UrlRecord dummy;
   const std::string input = std::string(value) + "://dummy.test";
   if (auto r = basic_parse(input, nullptr, dummy, std::nullopt); !r) {

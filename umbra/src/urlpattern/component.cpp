@@ -4,18 +4,28 @@
 
 namespace umbra::urlpattern {
 
+namespace {
+
+// Whether the text holds an ECMAScript line terminator (LF, CR, U+2028, U+2029),
+// where the "." of a full wildcard stops.
+bool has_line_terminator(std::string_view text) {
+  return text.find_first_of("\n\r") != std::string_view::npos ||
+         text.find("\xE2\x80\xA8") != std::string_view::npos ||
+         text.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+}  // namespace
+
 Result<Component> compile_component(std::string_view input, EncodingCallback encode,
                                     const PatternOptions& options) {
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::unexpected(parts.error());
-  RegexpAndNames generated = generate_regexp_and_names(*parts, options);
-  auto regexp = Regexp::compile(generated.regexp, options.ignore_case);
-  if (!regexp) return std::unexpected(regexp.error());
-  Component component{generate_pattern_string(*parts, options), std::move(*regexp),
-                      std::move(generated.names), {}, false, Component::Shortcut::none, {}};
+  Component component{generate_pattern_string(*parts, options), std::nullopt,
+                      {}, {}, false, Component::Shortcut::none, {}};
   for (const Part& part : *parts) {
     if (part.type == PartType::regexp) component.has_regexp_groups = true;
     if (part.type != PartType::fixed_text) {
+      component.names.push_back(part.name);
       component.bare_optional.push_back(part.modifier == Modifier::optional &&
                                         part.prefix.empty() && part.suffix.empty());
     }
@@ -43,6 +53,12 @@ Result<Component> compile_component(std::string_view input, EncodingCallback enc
     component.shortcut = Component::Shortcut::any;
     component.exact = p[0].value + last->prefix;
   }
+  if (component.shortcut == Component::Shortcut::none) {
+    auto regexp = Regexp::compile(generate_regexp_and_names(*parts, options).regexp,
+                                  options.ignore_case);
+    if (!regexp) return std::unexpected(regexp.error());
+    component.regexp = std::move(*regexp);
+  }
   return component;
 }
 
@@ -51,29 +67,36 @@ Result<bool> Component::test(std::string_view input) const {
     case Shortcut::exact:
       return input == exact;
     case Shortcut::any:
-      // The text, then anything without an ECMAScript line terminator (LF, CR,
-      // U+2028, U+2029), where "." stops.
-    {
-      if (!input.starts_with(exact)) return false;
-      const std::string_view rest = input.substr(exact.size());
-      if (rest.find_first_of("\n\r") == std::string_view::npos &&
-          rest.find("\xE2\x80\xA8") == std::string_view::npos &&
-          rest.find("\xE2\x80\xA9") == std::string_view::npos) {
-        return true;
-      }
+      return input.starts_with(exact) && !has_line_terminator(input.substr(exact.size()));
+    case Shortcut::none:
       break;
+  }
+  return regexp->test(input);
+}
+
+Result<std::optional<Regexp::Groups>> Component::exec(std::string_view input) const {
+  switch (shortcut) {
+    case Shortcut::exact:
+      if (input != exact) return std::optional<Regexp::Groups>{};
+      return std::optional<Regexp::Groups>(Regexp::Groups{});
+    case Shortcut::any: {
+      // The one group is the wildcard's, after the plain text and the prefix.
+      if (!input.starts_with(exact)) return std::optional<Regexp::Groups>{};
+      const std::string_view rest = input.substr(exact.size());
+      if (has_line_terminator(rest)) return std::optional<Regexp::Groups>{};
+      return std::optional<Regexp::Groups>(Regexp::Groups{std::string(rest)});
     }
     case Shortcut::none:
       break;
   }
-  return regexp.test(input);
+  return regexp->exec(input);
 }
 
 bool protocol_matches_special_scheme(const Component& protocol) {
   static constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp",  "file", "http",
                                                                       "https", "ws",  "wss"};
   for (const std::string_view scheme : kSpecialSchemes) {
-    auto matched = protocol.regexp.test(scheme);
+    auto matched = protocol.test(scheme);
     if (matched && *matched) return true;
   }
   return false;

@@ -15,7 +15,9 @@ namespace umbra::urlpattern {
 
 struct Component {
   std::string pattern_string;
-  Regexp regexp;
+  // Compiled only when no shortcut below covers the component: plain text and a
+  // trailing full wildcard are matched (and their groups taken) without one.
+  std::optional<Regexp> regexp;
   std::vector<std::string> names;  // group names, in the order of the regexp's groups
   // Per group: it is a bare optional group "(...)?". ECMAScript never lets such a group
   // capture the empty string (an empty iteration of "?" is rejected) while PCRE2 does;
@@ -23,12 +25,15 @@ struct Component {
   std::vector<bool> bare_optional;
   bool has_regexp_groups = false;
 
-  // Shortcuts for test(): `exact` plain text (case-sensitive) matches only itself;
+  // Shortcuts: `exact` plain text (case-sensitive) matches only itself;
   // `any` is `exact` as a prefix followed by any text without a line terminator.
   enum class Shortcut { none, any, exact } shortcut = Shortcut::none;
   std::string exact;
 
   Result<bool> test(std::string_view input) const;
+  // The value of each group, in the order of `names`; nullopt when the input does
+  // not match.
+  Result<std::optional<Regexp::Groups>> exec(std::string_view input) const;
 };
 
 Result<Component> compile_component(std::string_view input, EncodingCallback encode,

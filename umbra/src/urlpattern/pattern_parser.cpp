@@ -29,8 +29,7 @@ class PatternParser {
   PatternParser(std::vector<Token> tokens, const PatternOptions& options, EncodingCallback encode)
       : tokens_(std::move(tokens)),
         options_(options),
-        encode_(encode),
-        segment_wildcard_(segment_wildcard_regexp(options)) {}
+        encode_(encode) {}
 
   Result<std::vector<Part>> run() {
     while (index_ < tokens_.size()) {
@@ -38,7 +37,7 @@ class PatternParser {
       const Token* name_token = try_consume(TokenType::name);
       const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
       if (name_token || regexp_or_wildcard) {
-        std::string prefix = char_token ? char_token->value : std::string();
+        std::string prefix = char_token ? std::string(char_token->value) : std::string();
         if (!prefix.empty() && prefix != options_.prefix) {
           pending_fixed_ += prefix;
           prefix.clear();
@@ -135,22 +134,22 @@ class PatternParser {
       parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), modifier, {}, {}, {}});
       return {};
     }
+    // A written regular expression equal to one of the wildcards' is that wildcard.
     std::string regexp_value;
-    if (!regexp_or_wildcard) regexp_value = segment_wildcard_;
-    else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = kFullWildcardRegexp;
-    else regexp_value = regexp_or_wildcard->value;
-
     PartType type = PartType::regexp;
-    if (regexp_value == segment_wildcard_) {
+    if (!regexp_or_wildcard) {
       type = PartType::segment_wildcard;
-      regexp_value.clear();
-    } else if (regexp_value == kFullWildcardRegexp) {
+    } else if (regexp_or_wildcard->type == TokenType::asterisk ||
+               regexp_or_wildcard->value == kFullWildcardRegexp) {
       type = PartType::full_wildcard;
-      regexp_value.clear();
+    } else if (regexp_or_wildcard->value == segment_wildcard_regexp(options_)) {
+      type = PartType::segment_wildcard;
+    } else {
+      regexp_value = regexp_or_wildcard->value;
     }
     std::string name;
     if (name_token) {
-      name = name_token->value;
+      name = std::string(name_token->value);
     } else {
       name = std::to_string(next_numeric_name_++);
     }
@@ -169,7 +168,6 @@ class PatternParser {
   std::vector<Token> tokens_;
   const PatternOptions& options_;
   EncodingCallback encode_;
-  std::string segment_wildcard_;
   std::vector<Part> parts_;
   std::string pending_fixed_;
   std::size_t index_ = 0;

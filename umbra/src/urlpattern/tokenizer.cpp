@@ -47,6 +47,7 @@ class Tokenizer {
 
   Result<std::vector<Token>> run() {
     const std::size_t size = input_.size();
+    tokens_.reserve(size + 1);
     while (index_ < size) {
       seek_and_get_next(index_);
       if (cp_ == '*') {
@@ -164,7 +165,7 @@ class Tokenizer {
   }
   void add(TokenType type, std::size_t next_position, std::size_t value_position,
            std::size_t value_length) {
-    tokens_.push_back(Token{type, index_, std::string(input_.substr(value_position, value_length))});
+    tokens_.push_back(Token{type, index_, input_.substr(value_position, value_length)});
     index_ = next_position;
   }
   void add_with_default_length(TokenType type, std::size_t next_position,

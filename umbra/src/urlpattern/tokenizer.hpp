@@ -25,13 +25,14 @@ enum class TokenType {
 struct Token {
   TokenType type = TokenType::invalid_char;
   std::size_t index = 0;  // byte offset of the token's first code point
-  std::string value;
+  std::string_view value;  // points into the tokenized input, which outlives the tokens
 };
 
 // `strict` fails on malformed syntax; `lenient` turns it into invalid_char tokens
 // (used by the constructor-string parser, which only looks for separators).
 enum class TokenizePolicy { strict, lenient };
 
+// The tokens point into `input`, which must outlive them.
 Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
 
 // Whether `cp` may start (`first`) or continue a group name: ECMAScript's

@@ -3,6 +3,7 @@
 #include "umbra/url_pattern.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "url/basic_parser.hpp"
 #include "urlpattern/canonicalize.hpp"
@@ -147,7 +148,7 @@ Result<std::optional<UrlPatternResult>> match_values(const UrlPattern::Impl& imp
       &result.protocol, &result.username, &result.password, &result.hostname,
       &result.port,     &result.pathname, &result.search,   &result.hash};
   for (std::size_t i = 0; i < components.size(); ++i) {
-    auto groups = components[i]->regexp.exec(values.v[i]);
+    auto groups = components[i]->exec(values.v[i]);
     if (!groups) return std::unexpected(groups.error());
     if (!*groups) return std::optional<UrlPatternResult>{};
     UrlPatternComponentResult& out = *outputs[i];
@@ -198,16 +199,39 @@ Result<std::optional<Values>> values_of_init(const UrlPatternInit& input,
 }
 
 // Whether every component matches, without collecting groups.
-Result<bool> test_values(const UrlPattern::Impl& impl, const Values& values) {
+Result<bool> test_values(const UrlPattern::Impl& impl, const std::array<std::string_view, 8>& values) {
   const std::array<const Component*, 8> components = {
       &impl.protocol, &impl.username, &impl.password, &impl.hostname,
       &impl.port,     &impl.pathname, &impl.search,   &impl.hash};
   for (std::size_t i = 0; i < components.size(); ++i) {
-    auto matched = components[i]->test(values.v[i]);
+    auto matched = components[i]->test(values[i]);
     if (!matched) return std::unexpected(matched.error());
     if (!*matched) return false;
   }
   return true;
+}
+
+Result<bool> test_values(const UrlPattern::Impl& impl, const Values& values) {
+  std::array<std::string_view, 8> views;
+  for (std::size_t i = 0; i < views.size(); ++i) views[i] = values.v[i];
+  return test_values(impl, views);
+}
+
+// test() of a parsed URL reads its record in place: only the port and the path are
+// serialised.
+Result<bool> test_record(const UrlPattern::Impl& impl, const UrlRecord& url) {
+  char port[8];
+  std::size_t port_size = 0;
+  if (url.port) {
+    port_size = static_cast<std::size_t>(std::to_chars(port, port + sizeof port, *url.port).ptr - port);
+  }
+  const std::string path = url::serialize_path(url);
+  const std::string_view none;
+  return test_values(impl, {url.scheme, url.username, url.password,
+                            url.host ? std::string_view(*url.host) : none,
+                            std::string_view(port, port_size), path,
+                            url.query ? std::string_view(*url.query) : none,
+                            url.fragment ? std::string_view(*url.fragment) : none});
 }
 
 }  // namespace
@@ -233,7 +257,7 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(const Url& url) const {
 }
 
 bool UrlPattern::test(const Url& url) const {
-  auto matched = test_values(*impl_, values_of(url.record()));
+  auto matched = test_record(*impl_, url.record());
   return matched && *matched;
 }
 

@@ -3,6 +3,7 @@
 // restores a window from it when the window is created, keeps it current while the
 // window moves, resizes and closes, and writes it to a JSON file at a normal exit.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,7 +76,17 @@ bool rectangle_on_monitors(const WindowSnapshot& record, const std::vector<Monit
 // is still locked for each lookup or change.
 class StateStore {
  public:
-  explicit StateStore(StateKindFlags flags = StateKindFlags::all()) : flags_(flags) {}
+  using Clock = std::chrono::steady_clock;
+  // After a restore the window manager answers the shell's own requests (the window's first
+  // size and place, the saved ones, a maximize) with moves and resizes of its own, some of
+  // them well after the restore has returned. They are not the player's and are not
+  // recorded: the window counts as settling until it shows the geometry asked for, or until
+  // its events have paused this long.
+  static constexpr Clock::duration kSettleQuiet = std::chrono::milliseconds(1500);
+
+  explicit StateStore(StateKindFlags flags = StateKindFlags::all(),
+                      std::function<Clock::time_point()> clock = Clock::now)
+      : flags_(flags), clock_(std::move(clock)) {}
 
   // Replaces the table (the file's contents at start-up).
   void load(StateMap states);
@@ -92,12 +103,24 @@ class StateStore {
   Result<void> update_from(Window& window);
 
  private:
-  Result<void> apply(Window& window, const WindowSnapshot& record);
+  // What a restore asked of a window, until the window shows it.
+  struct Settling {
+    std::optional<PhysicalPosition> position;
+    std::optional<PhysicalSize> size;
+    bool maximized = false;
+    std::optional<Clock::time_point> last_event;
+  };
+
+  Result<void> apply(Window& window, const WindowSnapshot& record, Settling& asked);
   WindowSnapshot record_from(Window& window) const;
+  // Whether a move or resize of the window now is still an answer to the restore.
+  bool settling(Window& window);
 
   StateKindFlags flags_;
+  std::function<Clock::time_point()> clock_;
   mutable std::mutex table_lock_;
   StateMap table_;
+  std::map<std::string, Settling, std::less<>> settling_;  // by label
   std::atomic<int> restoring_{0};  // the restoring guard: restores under way
 };
 
