@@ -10,7 +10,8 @@ function(zintu_windows_tests name dir)
   endforeach()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit/support)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit/support
+    ${PROJECT_SOURCE_DIR}/umbra/src)
   target_compile_definitions(${name} PRIVATE
     ZINTU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZINTU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -18,8 +19,10 @@ endfunction()
 
 zintu_windows_tests(web_tests unit/web LIBS umbra_web GTest::gtest_main)
 zintu_windows_tests(acl_tests unit/acl LIBS umbra_core zintu_context GTest::gtest_main)
-# Not here: the thread's name as Linux keeps it (the Win32 tests check threads).
-zintu_windows_tests(shell_tests unit/shell EXCLUDE thread_test.cpp
+# Not here: the thread's name as Linux keeps it (the Win32 tests check threads), and the
+# Linux backend's own pieces.
+zintu_windows_tests(shell_tests unit/shell EXCLUDE thread_test.cpp main_loop_test.cpp
+  browser_args_test.cpp navigation_tracker_test.cpp page_bridge_test.cpp
   LIBS umbra PkgConfig::BROTLIENC GTest::gtest_main)
 # Not here: the loader of the compiled-in icon group (Windows reads its own resource).
 zintu_windows_tests(app_tests unit/app EXCLUDE default_icon_test.cpp

@@ -42,7 +42,7 @@ bool decide_navigation(const umbra::Url& url, const umbra::LocalOrigin& local,
 }
 
 OpenInBrowser system_browser(const umbra::AppHandle& app) {
-  return [&app](std::string_view href) { (void)umbra::opener::open_in_system_browser(app, href); };
+  return [app](std::string_view href) { (void)umbra::opener::open_in_system_browser(app, href); };
 }
 
 bool navigation_policy(const umbra::AppHandle& app, const umbra::Url& url) {

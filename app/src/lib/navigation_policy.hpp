@@ -12,7 +12,8 @@ namespace zintu {
 // Opens an address in the user's default browser; whatever happens is ignored.
 using OpenInBrowser = std::function<void(std::string_view url)>;
 
-// Opens addresses with the opener reached through `app`, which must outlive the result.
+// Opens addresses with the opener of the application `app` names; holds its own copy of
+// the handle.
 OpenInBrowser system_browser(const umbra::AppHandle& app);
 
 // The decision for one top-level navigation: true lets it proceed. The schemes "data",

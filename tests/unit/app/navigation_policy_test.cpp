@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform.hpp"
 #include "src/lib/navigation_policy.hpp"
 #include "umbra/url.hpp"
 
@@ -138,6 +139,28 @@ TEST(NavigationPolicy, OpensOnceForEveryRefusedNavigation) {
     EXPECT_FALSE(zintu::decide_navigation(*url, kSchemeOrigin, [&](std::string_view) { ++opened; }));
   }
   EXPECT_EQ(opened, 5);
+}
+
+// The opener taken for a handle stays with that handle's application, whatever becomes
+// of the handle it was taken from.
+TEST(SystemBrowser, HoldsItsOwnCopyOfTheHandle) {
+  const auto app_of = [](zintu_test::FakePlatform*& platform) {
+    auto state = std::make_shared<umbra::AppState>();
+    auto owned = std::make_unique<zintu_test::FakePlatform>();
+    platform = owned.get();
+    state->platform = std::move(owned);
+    return state;
+  };
+  zintu_test::FakePlatform* first = nullptr;
+  zintu_test::FakePlatform* second = nullptr;
+  auto first_app = app_of(first);
+  auto second_app = app_of(second);
+  umbra::AppHandle handle(first_app);
+  const zintu::OpenInBrowser open = zintu::system_browser(handle);
+  handle = umbra::AppHandle(second_app);
+  open("https://example.com/");
+  EXPECT_EQ(first->opened, std::vector<std::string>{"https://example.com/"});
+  EXPECT_TRUE(second->opened.empty());
 }
 
 }  // namespace

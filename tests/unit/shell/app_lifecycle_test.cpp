@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../../umbra/src/core/app_state.hpp"
+#include "fake_platform.hpp"
 #include "fake_window.hpp"
 #include "fatal_end.hpp"
 #include "umbra/fatal.hpp"
@@ -58,7 +59,7 @@ class FakeWindow final : public zintu_test::FakeWindow {
 };
 
 // Runs the first turn, then whatever the test scheduled, as the loop's later events.
-class FakeBackend final : public umbra::Backend {
+class FakeBackend final : public zintu_test::FakePlatform {
  public:
   explicit FakeBackend(Log& log, bool fail_start = false) : log_(log), fail_start_(fail_start) {}
   umbra::Result<void> start() override {
@@ -66,7 +67,7 @@ class FakeBackend final : public umbra::Backend {
     if (fail_start_) return umbra::fail("no display");
     return {};
   }
-  void run(const std::function<void()>& first_turn) override {
+  void run(std::function<void()> first_turn) override {
     log_.push_back("loop runs");
     first_turn();
     while (!quit_ && !events.empty()) {
@@ -131,7 +132,7 @@ TEST(AppLifecycle, PluginsInitialiseInOrderAndHearTheExitInOrder) {
                        if (!window) return std::unexpected(window.error());
                        // The user closes the window on a later turn.
                        h.backend->events.push_back([&h, handle = app.handle()] {
-                         umbra::window_destroyed(*handle.state(), *handle.get_window("main"));
+                         umbra::window_destroyed(*umbra::state_of(handle), *handle.get_window("main"));
                        });
                        return {};
                      },
@@ -163,12 +164,12 @@ TEST(AppLifecycle, TheLoopEndsOnlyWithTheLastWindow) {
     EXPECT_FALSE(umbra::WindowBuilder(app, "one", umbra::WebviewUrl::app("x")).build());
     auto handle = app.handle();
     h.backend->events.push_back([handle] {
-      umbra::window_destroyed(*handle.state(), *handle.get_window("one"));
+      umbra::window_destroyed(*umbra::state_of(handle), *handle.get_window("one"));
       EXPECT_EQ(handle.get_window("one"), nullptr);
       EXPECT_NE(handle.get_window("two"), nullptr);
     });
     h.backend->events.push_back([handle] {
-      umbra::window_destroyed(*handle.state(), *handle.get_window("two"));
+      umbra::window_destroyed(*umbra::state_of(handle), *handle.get_window("two"));
     });
     h.backend->events.push_back([] { ADD_FAILURE() << "the loop went on after the last window"; });
     return {};
@@ -281,7 +282,7 @@ TEST(AppLifecycle, NavigationAsksTheHookThenThePluginsInOrder) {
       h.log.push_back("hook " + url.href());
       return c.hook_allows;
     };
-    EXPECT_EQ(umbra::allow_navigation(*app->handle().state(), window, hook, c.address), c.expected)
+    EXPECT_EQ(umbra::allow_navigation(*umbra::state_of(app->handle()), window, hook, c.address), c.expected)
         << c.address;
     EXPECT_EQ(h.log, c.asked) << c.address;
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../umbra/src/core/browser_args.hpp"
+#include "../../../umbra/src/linux/browser_args.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../umbra/src/core/command_dispatch.hpp"
+#include "fake_platform.hpp"
 #include "fake_window.hpp"
 #include "umbra/glob.hpp"
 
@@ -26,16 +27,12 @@ struct StubWindow : zintu_test::FakeWindow {
   }
 };
 
-class StubBackend final : public umbra::Backend {
+class StubBackend final : public zintu_test::FakePlatform {
  public:
-  umbra::Result<void> start() override { return {}; }
-  void run(const std::function<void()>& first_turn) override { first_turn(); }
-  void quit() override {}
   umbra::Result<std::unique_ptr<umbra::Window>> create_window(
       const std::shared_ptr<umbra::AppState>&, const umbra::WindowBuilder::Settings& s) override {
     return std::make_unique<StubWindow>(s.label);
   }
-  umbra::Result<void> open_uri(std::string_view) override { return {}; }
 };
 
 // Every key granted to window "main" on https://zintu.gg, as the program's grant does.
@@ -102,7 +99,7 @@ struct Fixture {
     auto app = umbra::build_app({}, program_dispatcher, nullptr, std::move(context),
                                 std::make_unique<StubBackend>());
     EXPECT_TRUE(app.has_value());
-    state = app->handle().state();
+    state = umbra::state_of(app->handle());
     for (const char* label : {"main", "other"}) {
       auto window = std::make_unique<StubWindow>(label);
       (label == std::string("main") ? main : other) = window.get();

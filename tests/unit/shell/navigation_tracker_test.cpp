@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../umbra/src/core/navigation_tracker.hpp"
+#include "../../../umbra/src/linux/navigation_tracker.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../umbra/src/core/app_names.hpp"
 #include "../../../umbra/src/core/app_state.hpp"
 #include "../../../umbra/src/plugins/single_instance.hpp"
 #include "umbra/app.hpp"
@@ -18,9 +19,13 @@ namespace {
 
 TEST(SingleInstanceNames, AreTheIdentifierWithAFixedSuffix) {
   const auto names = si::names_for("gg.zintu.client");
-  EXPECT_EQ(names.lock, "gg.zintu.client-sim");
-  EXPECT_EQ(names.window_class, "gg.zintu.client-sic");
-  EXPECT_EQ(names.window, "gg.zintu.client-siw");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->lock, "gg.zintu.client-sim");
+  EXPECT_EQ(names->window_class, "gg.zintu.client-sic");
+  EXPECT_EQ(names->window, "gg.zintu.client-siw");
+  EXPECT_EQ(names->private_folder("1000"), "gg.zintu.client-1000");
+  // An identifier that the shell refuses names nothing.
+  EXPECT_FALSE(si::names_for("gg.zintu/client"));
 }
 
 struct EncodeCase {
@@ -183,7 +188,7 @@ struct FakePlatform final : si::Platform {
 
 TEST(SingleInstanceHandOver, GivesUpAfterFortyMissesTwentyFiveMillisecondsApart) {
   FakePlatform platform;
-  EXPECT_FALSE(si::hand_over(platform, si::names_for("id")));
+  EXPECT_FALSE(si::hand_over(platform, *si::names_for("id")));
   EXPECT_EQ(platform.finds, 40);
   EXPECT_EQ(platform.pauses, std::vector<std::chrono::milliseconds>(40, std::chrono::milliseconds(25)));
   EXPECT_TRUE(platform.sent.empty());
@@ -193,7 +198,7 @@ TEST(SingleInstanceHandOver, SendsTheCurrentFormOnceFoundAndWaitsAtMostTenSecond
   for (int found_on : {1, 3, 40}) {
     FakePlatform platform;
     platform.found_on_try = found_on;
-    EXPECT_TRUE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_TRUE(si::hand_over(platform, *si::names_for("id")));
     EXPECT_EQ(platform.finds, found_on);
     EXPECT_EQ(platform.pauses.size(), static_cast<std::size_t>(found_on - 1));
     ASSERT_EQ(platform.sent.size(), 1u);
@@ -212,7 +217,7 @@ TEST(SingleInstanceHandOver, SendsAgainUntilTakenWithinTenSeconds) {
     platform.found_on_try = 1;
     platform.taken_on_send = 3;
     platform.send_takes = milliseconds(100);
-    EXPECT_TRUE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_TRUE(si::hand_over(platform, *si::names_for("id")));
     ASSERT_EQ(platform.sent.size(), 3u);
     EXPECT_EQ(platform.sent[1].payload, platform.sent[0].payload);
     // Each send has what is left of the ten seconds; a pause before each new find.
@@ -227,7 +232,7 @@ TEST(SingleInstanceHandOver, SendsAgainUntilTakenWithinTenSeconds) {
     platform.found_on_try = 1;
     platform.taken_on_send = 1'000'000;
     platform.send_takes = milliseconds(1'000);
-    EXPECT_FALSE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_FALSE(si::hand_over(platform, *si::names_for("id")));
     EXPECT_GT(platform.sent.size(), 5u);
     EXPECT_LE(platform.clock - milliseconds(1'000'000), milliseconds(10'000 + 25));
   }
@@ -236,7 +241,7 @@ TEST(SingleInstanceHandOver, SendsAgainUntilTakenWithinTenSeconds) {
     FakePlatform platform;
     platform.found_on_try = 1;
     platform.args = {"/bin/z", std::string(si::kMaxPayload, 'a')};
-    EXPECT_FALSE(si::hand_over(platform, si::names_for("id")));
+    EXPECT_FALSE(si::hand_over(platform, *si::names_for("id")));
     EXPECT_TRUE(platform.sent.empty());
   }
 }
@@ -249,7 +254,7 @@ struct SingleInstancePlugin : ::testing::Test {
     plugin = si::make_plugin(
         [this](umbra::AppHandle app, std::vector<std::string> args, std::string cwd) {
           calls.push_back({std::move(args), std::move(cwd)});
-          EXPECT_EQ(app.state(), state);
+          EXPECT_EQ(umbra::state_of(app), state);
         },
         std::move(owned));
   }
@@ -294,6 +299,17 @@ TEST_F(SingleInstancePlugin, LaterCopyHandsOverAndEndsWithoutListening) {
   EXPECT_EQ(platform->sent.size(), 1u);
   EXPECT_EQ(platform->listened, "");
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SingleInstancePlugin, AnIdentifierThatNamesNoObjectLeavesThisCopyTheFirstUnreachable) {
+  for (const char* identifier : {"gg\\example", "", "..", "gg.example app"}) {
+    state->context.config.identifier = identifier;
+    umbra::AppHandle app(state);
+    EXPECT_TRUE(plugin->setup(app, nullptr)) << identifier;
+    EXPECT_EQ(platform->lock_name, "") << identifier;
+    EXPECT_EQ(platform->listened, "") << identifier;
+    EXPECT_EQ(platform->ended, 0) << identifier;
+  }
 }
 
 TEST_F(SingleInstancePlugin, LaterCopyThatFindsNoFirstCopyStillEnds) {

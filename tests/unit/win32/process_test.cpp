@@ -9,7 +9,7 @@
 #include "child_process.hpp"
 #include "umbra/thread.hpp"
 #include "win32/app_folders.hpp"
-#include "win32/call_key_random.hpp"
+#include "core/call_key.hpp"
 #include "win32/text.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(Thread, AnImpossibleStackIsAnErrorAndTheBodyNeverRuns) {
 TEST(CallKey, IsTwentyKeyCharactersAndNewEachTime) {
   std::set<std::string> keys;
   for (int i = 0; i < 8; ++i) {
-    auto key = umbra::win32::draw_call_key();
+    auto key = umbra::draw_call_key(umbra::process_platform());
     ASSERT_TRUE(key) << key.error().message;
     EXPECT_EQ(key->size(), 20u);
     EXPECT_EQ(key->find_first_of("\"'\\ `,;"), std::string::npos) << *key;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "core/app_names.hpp"
 #include "plugins/single_instance.hpp"
 #include "win32/single_instance_win32.hpp"
 #include "win32/text.hpp"
@@ -37,7 +38,7 @@ class NoDirectory final : public si::Platform {
 // 0: handed over; 3: it took the lock after all; 4: no first copy found.
 int run_hand_over_child(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
-  const auto names = si::names_for(to_utf8(argv[2]));
+  const auto names = *si::names_for(to_utf8(argv[2]));
   std::unique_ptr<si::Platform> platform = umbra::win32::make_single_instance_platform();
   if (std::wstring(argv[3]) == L"no-directory") platform = std::make_unique<NoDirectory>(std::move(platform));
   if (platform->take_lock(names)) return 3;
@@ -64,7 +65,7 @@ HWND find_hidden_window(const si::Names& names) {
 class FirstCopy {
  public:
   explicit FirstCopy(const std::string& identifier, bool listening = true)
-      : names(si::names_for(identifier)), platform(umbra::win32::make_single_instance_platform()) {
+      : names(*si::names_for(identifier)), platform(umbra::win32::make_single_instance_platform()) {
     EXPECT_TRUE(platform->take_lock(names));
     if (listening) {
       auto listened = platform->listen(names, [this](std::uint32_t kind, std::string_view bytes) {
@@ -92,8 +93,8 @@ TEST(SingleInstanceWin32, FirstCopyHoldsTheMutexAndAnInvisibleWindowUntilRelease
   EXPECT_FALSE(umbra::win32::make_single_instance_platform()->take_lock(first->names));
 
   first.reset();  // the release at exit
-  EXPECT_EQ(find_hidden_window(si::names_for(id)), nullptr);
-  EXPECT_TRUE(umbra::win32::make_single_instance_platform()->take_lock(si::names_for(id)));
+  EXPECT_EQ(find_hidden_window(*si::names_for(id)), nullptr);
+  EXPECT_TRUE(umbra::win32::make_single_instance_platform()->take_lock(*si::names_for(id)));
 }
 
 TEST(SingleInstanceWin32, ALaterProcessHandsOverItsDirectoryAndArgumentsByteForByte) {

@@ -2,6 +2,7 @@
 // The application: builder, running application and handle.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +24,8 @@ struct CommandCall;  // see command.hpp
 using CommandDispatcher = std::function<bool(CommandCall&)>;
 using SetupHook = std::function<Result<void>(App&)>;
 
-struct AppState;  // the backend's
+struct AppState;  // the shell's own
+class Platform;  // the shell's own
 
 // A copyable handle to the running application; used on the UI thread.
 class AppHandle {
@@ -36,9 +38,22 @@ class AppHandle {
   LocalOrigin local_origin() const;
   // Ends the event loop with `code` once the current event is done.
   void exit(int code) const;
-  const std::shared_ptr<AppState>& state() const { return state_; }
+
+  // A handle that does not keep the application alive.
+  class Weak {
+   public:
+    // A handle while the application still exists.
+    std::optional<AppHandle> lock() const;
+
+   private:
+    friend class AppHandle;
+    explicit Weak(std::weak_ptr<AppState> state) : state_(std::move(state)) {}
+    std::weak_ptr<AppState> state_;
+  };
+  Weak weak() const { return Weak(state_); }
 
  private:
+  friend const std::shared_ptr<AppState>& state_of(const AppHandle& app);
   std::shared_ptr<AppState> state_;
 };
 
@@ -61,6 +76,9 @@ class Builder {
   // Default dispatcher (knows no command) and default setup hook (does nothing); draws
   // the run's call key from the system's random source.
   Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  ~Builder();
   // Each setter chains on a named builder and on a temporary one alike, so that both
   // `builder.plugin(a).setup(b)` and `auto builder = Builder{}.plugin(a).setup(b);` work.
   Builder& plugin(std::unique_ptr<Plugin> plugin) &;
@@ -79,7 +97,8 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandDispatcher dispatcher_;
   SetupHook setup_;
-  Result<std::string> call_key_;  // an error when none could be drawn: build() fails
+  std::unique_ptr<Platform> platform_;  // the application's, made with the builder
+  Result<std::string> call_key_;         // an error when none could be drawn: build() fails
 };
 
 }  // namespace umbra

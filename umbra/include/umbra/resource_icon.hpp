@@ -1,5 +1,6 @@
 #pragma once
-// Windows: an icon resource of the executable as RGBA pixels.
+// An icon resource of the executable as RGBA pixels (programs built for Windows carry
+// them; elsewhere the call answers an error).
 #include <cstdint>
 
 #include "umbra/context.hpp"

@@ -30,11 +30,26 @@ Plugin* AppHandle::plugin(std::string_view name) const {
 }
 
 LocalOrigin AppHandle::local_origin() const {
-  return state_ && state_->backend ? state_->backend->local_origin() : LocalOrigin{};
+  return state_ && state_->platform ? state_->platform->local_origin() : LocalOrigin{};
 }
 
 void AppHandle::exit(int code) const {
   if (state_) request_exit(*state_, code);
+}
+
+std::optional<AppHandle> AppHandle::Weak::lock() const {
+  auto state = state_.lock();
+  if (!state) return std::nullopt;
+  return AppHandle(std::move(state));
+}
+
+const std::shared_ptr<AppState>& state_of(const AppHandle& app) { return app.state_; }
+
+std::shared_ptr<AppState> state_of(const App& app) { return state_of(app.handle()); }
+
+Platform* platform_of(const AppHandle& app) {
+  const auto& state = state_of(app);
+  return state ? state->platform.get() : nullptr;
 }
 
 App::App(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
@@ -45,7 +60,7 @@ AppHandle App::handle() const { return AppHandle(state_); }
 
 int App::run() {
   AppState& state = *state_;
-  state.backend->run([this] {
+  state.platform->run([this] {
     // The setup hook runs once, before any other application code in the loop.
     if (auto done = state_->setup(*this); !done) fatal("Failed to setup app", done.error().message);
   });
@@ -65,7 +80,7 @@ void request_exit(AppState& state, int code) {
   if (state.exit_requested) return;
   state.exit_requested = true;
   state.exit_code = code;
-  state.backend->quit();
+  state.platform->quit();
 }
 
 void dispatch_window_event(AppState& state, Window& window, const WindowEvent& event) {

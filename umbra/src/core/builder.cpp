@@ -1,12 +1,30 @@
 // The application builder: plugins in the order added, the command dispatcher and the
-// setup hook. The constructor (which draws the call key from the system's random source)
-// and `Builder::build` live with the platform's backend, which it starts.
+// setup hook, on this program's platform.
 #include <utility>
 
 #include "core/app_state.hpp"
+#include "core/call_key.hpp"
+#include "core/platform.hpp"
 #include "umbra/app.hpp"
 
 namespace umbra {
+
+Builder::Builder()
+    : dispatcher_([](CommandCall&) { return false; }),
+      setup_([](App&) -> Result<void> { return {}; }),
+      platform_(make_platform()),
+      call_key_(platform_ ? draw_call_key(*platform_) : fail("no platform for this program")) {}
+
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
+
+Result<App> Builder::build(AppContext context) && {
+  if (!call_key_) return std::unexpected(call_key_.error());
+  // Every window's page-side call carries the key.
+  return build_app(std::move(plugins_), std::move(dispatcher_), std::move(setup_),
+                   std::move(context), std::move(platform_), std::move(*call_key_));
+}
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) & {
   if (plugin) plugins_.push_back(std::move(plugin));
@@ -24,18 +42,20 @@ Builder& Builder::setup(SetupHook hook) & {
 }
 
 Result<App> build_app(std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher,
-                      SetupHook setup, AppContext context, std::unique_ptr<Backend> backend) {
-  if (!backend) return fail("no backend for this platform");
+                      SetupHook setup, AppContext context, std::unique_ptr<Platform> platform,
+                      std::string call_key) {
+  if (!platform) return fail("no platform for this application");
   auto state = std::make_shared<AppState>();
   state->context = std::move(context);
   state->dispatcher = std::move(dispatcher);
   state->setup = std::move(setup);
-  state->backend = std::move(backend);
+  state->platform = std::move(platform);
+  state->call_key = std::move(call_key);
   // The check works on its own copy of the grant; the context keeps the one it was built with.
-  // Only the backend knows which origin is its own.
+  // Only the platform knows which origin is its own.
   state->access =
-      std::make_unique<AccessControl>(state->context.grant, state->backend->local_origin());
-  if (auto started = state->backend->start(); !started) return std::unexpected(started.error());
+      std::make_unique<AccessControl>(state->context.grant, state->platform->local_origin());
+  if (auto started = state->platform->start(); !started) return std::unexpected(started.error());
 
   // Plugins are filed before any of them is initialised, so that one plugin's set-up
   // can already find the others by name.

@@ -22,6 +22,14 @@ std::string encode_call_key(const std::array<std::uint8_t, kCallKeyBytes>& bytes
   return text;
 }
 
+Result<std::string> draw_call_key(Platform& platform) {
+  std::array<std::uint8_t, kCallKeyBytes> bytes{};
+  if (auto drawn = platform.fill_random(bytes); !drawn) {
+    return fail("cannot draw the call key: " + drawn.error().message);
+  }
+  return encode_call_key(bytes);
+}
+
 bool call_key_matches(std::string_view expected, std::string_view given) {
   if (expected.empty() || expected.size() != given.size()) return false;
   unsigned char difference = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform.hpp"
+#include "umbra/error.hpp"
 
 namespace umbra {
 
@@ -17,6 +19,10 @@ inline constexpr std::size_t kCallKeyLength = 20;
 // 16 bytes as 20 printable characters (Z85: each 4 bytes, most significant first, as 5
 // characters of an 85-letter alphabet that holds no quote, backslash or space).
 std::string encode_call_key(const std::array<std::uint8_t, kCallKeyBytes>& bytes);
+
+// A new key from the platform's random source; an error, and no key made up, when the
+// source fails.
+Result<std::string> draw_call_key(Platform& platform);
 
 // Whether `given` is the key; the time taken does not depend on where they differ. An
 // empty expected key matches nothing.

@@ -1,6 +1,6 @@
 #pragma once
 // The message channel's gate: the second road of a page call, taken by the page bridge
-// (core/page_bridge.hpp) once a POST to the call endpoint has failed in its document.
+// (the backend's) once a POST to the call endpoint has failed in its document.
 // Only the bridge's script world can post to the channel, and the bridge writes the
 // caller's origin from its own `self.origin`, so the origin it carries is the calling
 // document's, as the engine's Origin header is on the POST road. From the gate on, a

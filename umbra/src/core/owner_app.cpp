@@ -7,7 +7,7 @@
 namespace umbra {
 
 bool run_app_owner(CommandCall& call, std::string_view command) {
-  if (!call.app.state()) {
+  if (!state_of(call.app)) {
     call.reject("the application is not running");
     return true;
   }

@@ -9,12 +9,13 @@ namespace umbra {
 
 bool run_webview_owner(CommandCall& call, std::string_view command) {
   if (command == "get_all_webviews") {
-    if (!call.app.state()) {
+    const auto& state = state_of(call.app);
+    if (!state) {
       call.reject("the application is not running");
       return true;
     }
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& window : call.app.state()->windows) {
+    for (const auto& window : state->windows) {
       list.push_back({{"label", window->label()}, {"windowLabel", window->label()}});
     }
     call.resolve(std::move(list));

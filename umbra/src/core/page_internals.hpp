@@ -5,7 +5,7 @@
 // reply's JSON value, rejected with the rejection text.
 //
 // The surface holds no secret. It hands each call to the page bridge, which runs in the
-// shell's own script world (core/page_bridge.hpp), as a DOM event on the document, and
+// shell's own script world (a part of the backend), as a DOM event on the document, and
 // takes the answer back the same way. The page can watch and forge these events, but they
 // carry nothing it could not do itself: the call key and the caller's origin are added by
 // the bridge, out of the page's reach.

@@ -50,11 +50,11 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationHook hook) {
 }
 
 Result<Window*> WindowBuilder::build() {
-  const std::shared_ptr<AppState> state = app_.handle().state();
+  const std::shared_ptr<AppState> state = state_of(app_);
   if (state->find_window(settings_.label)) {
     return fail("a window labelled " + settings_.label + " already exists");
   }
-  auto created = state->backend->create_window(state, settings_);
+  auto created = state->platform->create_window(state, settings_);
   if (!created) return std::unexpected(created.error());
   Window* window = created->get();
   state->windows.push_back(std::move(*created));

@@ -1,7 +1,7 @@
 // The opener: hands addresses to the user's default handler. It adds no page script.
 #include "umbra/plugins/opener.hpp"
 
-#include "core/app_state.hpp"
+#include "core/platform.hpp"
 #include "umbra/app.hpp"
 
 namespace umbra::opener {
@@ -19,9 +19,9 @@ class OpenerPlugin final : public Plugin {
 std::unique_ptr<Plugin> init() { return std::make_unique<OpenerPlugin>(); }
 
 Result<void> open_in_system_browser(const AppHandle& app, std::string_view url) {
-  const auto& state = app.state();
-  if (!state || !state->backend) return fail("the application is not running");
-  return state->backend->open_uri(url);
+  Platform* platform = platform_of(app);
+  if (!platform) return fail("the application is not running");
+  return platform->open_uri(url);
 }
 
 }  // namespace umbra::opener

@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/app_state.hpp"
+#include "core/app_names.hpp"
+#include "core/platform.hpp"
 #include "umbra/app.hpp"
 #include "url/utf8.hpp"
 
 namespace umbra::single_instance {
-
-Names names_for(std::string_view identifier) {
-  const std::string id(identifier);
-  return Names{id + "-sim", id + "-sic", id + "-siw"};
-}
 
 std::string encode_payload(std::string_view cwd, std::span<const std::string> args) {
   std::string payload = url::to_valid_utf8(cwd);
@@ -125,22 +121,33 @@ class SingleInstancePlugin final : public Plugin {
   std::string_view name() const override { return kPluginName; }
 
   Result<void> setup(AppHandle& app, const nlohmann::json&) override {
-    const Names names = names_for(app.context().config.identifier);
-    if (!platform_->take_lock(names)) {
+    const auto names = names_for(app.context().config.identifier);
+    if (!names) {
+      // Nothing can be named: this copy carries on as the first, unreachable.
+      std::fprintf(stderr, "single-instance: no lock, carrying on as the first copy: %s\n",
+                   names.error().message.c_str());
+      return {};
+    }
+    if (!platform_) {
+      umbra::Platform* platform = umbra::platform_of(app);
+      if (!platform) return fail("the application is not running");
+      platform_ = platform->single_instance();
+      if (!platform_) return fail("this platform has no single-instance hand-over");
+    }
+    if (!platform_->take_lock(*names)) {
       // A later copy: no window of ours exists yet; hand over (or not) and leave.
-      hand_over(*platform_, names);
+      hand_over(*platform_, *names);
       platform_->end_process();
       return fail("this copy should have ended after handing over");
     }
     // The endpoint must not keep the application alive: it holds it weakly.
-    std::weak_ptr<AppState> weak = app.state();
     auto listening = platform_->listen(
-        names, [weak, callback = callback_](std::uint32_t kind, std::string_view bytes) {
-          auto state = weak.lock();
-          if (!state) return;
+        *names, [weak = app.weak(), callback = callback_](std::uint32_t kind, std::string_view bytes) {
+          auto handle = weak.lock();
+          if (!handle) return;
           auto message = decode_message(kind, bytes);
           if (message && callback) {
-            callback(AppHandle(std::move(state)), std::move(message->args), std::move(message->cwd));
+            callback(std::move(*handle), std::move(message->args), std::move(message->cwd));
           }
         });
     if (!listening) {
@@ -161,5 +168,7 @@ class SingleInstancePlugin final : public Plugin {
 std::unique_ptr<Plugin> make_plugin(Callback callback, std::unique_ptr<Platform> platform) {
   return std::make_unique<SingleInstancePlugin>(std::move(callback), std::move(platform));
 }
+
+std::unique_ptr<Plugin> init(Callback callback) { return make_plugin(std::move(callback), nullptr); }
 
 }  // namespace umbra::single_instance

@@ -35,12 +35,16 @@ inline constexpr std::chrono::milliseconds kSendTimeout{10'000};
 // unread.
 inline constexpr std::size_t kMaxPayload = 1024 * 1024;
 
+// Made only by names_for() (core/app_names.hpp), from a checked identifier.
 struct Names {
+  std::string identifier;    // the application identifier they are made from
   std::string lock;          // held by the first copy for its whole life
   std::string window_class;  // class of the first copy's message endpoint
   std::string window;        // name of the first copy's message endpoint
+  // The name of a folder of this user's own for the objects, where the system gives
+  // none: "<identifier>-<user>".
+  std::string private_folder(std::string_view user) const;
 };
-Names names_for(std::string_view identifier);
 
 // The current form: the directory, then a NUL and each argument. Every text is turned
 // into valid UTF-8 first (an invalid sequence becomes U+FFFD); no NUL at the end.
@@ -124,7 +128,7 @@ class FrameReader {
   Status status_ = Status::NeedMore;
 };
 
-// The plugin on a given platform; `init` picks this platform's.
+// The plugin on a given platform; `init` takes the application's platform's at set-up.
 std::unique_ptr<Plugin> make_plugin(Callback callback, std::unique_ptr<Platform> platform);
 
 }  // namespace umbra::single_instance

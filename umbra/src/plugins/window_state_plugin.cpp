@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/app_state.hpp"
+#include "core/app_names.hpp"
+#include "core/platform.hpp"
 #include "umbra/app.hpp"
 #include "umbra/plugins/window_state.hpp"
 
 namespace umbra::window_state {
 namespace {
-
-// The identifier names one folder: it must be a single plain path component.
-bool plain_folder_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 class WindowStatePlugin final : public Plugin {
  public:
@@ -64,13 +59,11 @@ class WindowStatePlugin final : public Plugin {
       if (!folder) return std::unexpected(folder.error());
       return *folder / settings_.filename;
     }
-    const auto& state = app.state();
-    if (!state || !state->backend) return fail("the application is not running");
-    const std::string& identifier = state->context.config.identifier;
-    if (!plain_folder_name(identifier)) return fail("the application identifier is not a folder name");
-    auto roaming = state->backend->roaming_data_folder();
-    if (!roaming) return std::unexpected(roaming.error());
-    return *roaming / identifier / settings_.filename;
+    const Platform* platform = platform_of(app);
+    if (!platform) return fail("the application is not running");
+    auto folder = app_folder(*platform, UserFolder::Roaming, app.context().config.identifier);
+    if (!folder) return std::unexpected(folder.error());
+    return *folder / settings_.filename;
   }
 
   Settings settings_;

@@ -52,7 +52,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "urlpattern/utf8.hpp"
 
@@ -688,14 +690,29 @@ Result<bool> Regexp::run(std::string_view subject, void* match_data) const {
 
 namespace {
 
-// Match data reused by every match on this thread; patterns with more groups than
-// it holds get their own for the call.
+// Match data reused by every match on its thread; patterns with more groups than it
+// holds get their own for the call.
 constexpr std::uint32_t kSharedPairs = 64;
 
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
+// Each thread's is made on its first match and owned by one list of the process, which
+// frees them all at exit: a thread_local with a destructor of its own is torn down
+// unreliably at a thread's end by the Windows runtime (it hung or crashed the program).
+// A thread that ends leaves its one entry in the list.
 pcre2_match_data* shared_match_data() {
-  thread_local const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-      pcre2_match_data_create(kSharedPairs, nullptr));
-  return data.get();
+  thread_local pcre2_match_data* const data = [] {
+    MatchData made(pcre2_match_data_create(kSharedPairs, nullptr));
+    pcre2_match_data* const raw = made.get();
+    if (made) {
+      static std::mutex mutex;
+      static std::vector<MatchData> owned;
+      const std::lock_guard lock(mutex);
+      owned.push_back(std::move(made));
+    }
+    return raw;
+  }();
+  return data;
 }
 
 }  // namespace

@@ -5,23 +5,21 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <array>
 #include <cstdio>
-
-#include "core/call_key.hpp"
+#include <string>
 
 namespace umbra::win32 {
 
-Result<std::string> draw_call_key() {
-  std::array<std::uint8_t, kCallKeyBytes> bytes{};
+Result<void> fill_random(std::span<std::uint8_t> bytes) {
+  if (bytes.size() > 0xFFFFFFFFu) return fail("cannot draw that many random bytes at once");
   const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    return fail(std::string("cannot draw the call key: BCryptGenRandom failed with ") + code);
+    return fail(std::string("BCryptGenRandom failed with ") + code);
   }
-  return encode_call_key(bytes);
+  return {};
 }
 
 }  // namespace umbra::win32

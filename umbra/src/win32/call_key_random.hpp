@@ -1,13 +1,13 @@
 #pragma once
-// The run's call key, drawn from the system's preferred random generator.
-#include <string>
+// Random bytes for the run's call key, from the system's preferred random generator.
+#include <cstdint>
+#include <span>
 
 #include "umbra/error.hpp"
 
 namespace umbra::win32 {
 
-// 16 random bytes as the key's 20 characters; an error when the generator fails (no key
-// is made up then).
-Result<std::string> draw_call_key();
+// Fills `bytes`; an error when the generator fails (no bytes are made up then).
+Result<void> fill_random(std::span<std::uint8_t> bytes);
 
 }  // namespace umbra::win32

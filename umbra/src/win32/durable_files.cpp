@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "core/durable_files.hpp"
+#include "win32/durable_files.hpp"
 #include "win32/handles.hpp"
 
-namespace umbra {
+namespace umbra::win32 {
 namespace {
 
 Error reason(const std::string& what, const std::filesystem::path& path) {
@@ -17,7 +17,7 @@ Error reason(const std::string& what, const std::filesystem::path& path) {
 }  // namespace
 
 Result<void> write_file_flushed(const std::filesystem::path& file, std::string_view contents) {
-  win32::UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) return std::unexpected(reason("cannot create", file));
   while (!contents.empty()) {
@@ -37,4 +37,4 @@ Result<void> write_file_flushed(const std::filesystem::path& file, std::string_v
 // administrator rights: the rename that follows a flushed file is durable as it is.
 Result<void> flush_folder(const std::filesystem::path&) { return {}; }
 
-}  // namespace umbra
+}  // namespace umbra::win32

@@ -1,13 +1,11 @@
-// The fatal path on Windows: one report on standard error, then the system's fail-fast
+// The fatal exit on Windows: the report on standard error, then the system's fail-fast
 // service with code 7 (fatal application exit): no unwinding, no clean-up, no dialog. The
 // process ends with status 0xC0000409.
+#include "win32/fatal.hpp"
+
 #include <windows.h>
 
-#include <string>
-
-#include "umbra/fatal.hpp"
-
-namespace umbra {
+namespace umbra::win32 {
 namespace {
 
 constexpr unsigned kFastFailFatalAppExit = 7;
@@ -20,10 +18,7 @@ constexpr unsigned kFastFailFatalAppExit = 7;
 
 }  // namespace
 
-void fatal(std::string_view text, std::string_view description) {
-  std::string report;
-  report.reserve(text.size() + description.size() + 3);
-  report.append(text).append(": ").append(description).push_back('\n');
+void fatal_exit(std::string_view report) {
   // Straight to the handle: nothing buffered is left behind, and a windowed process
   // without a standard error stream simply writes nothing.
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -34,4 +29,4 @@ void fatal(std::string_view text, std::string_view description) {
   fail_fast(kFastFailFatalAppExit);
 }
 
-}  // namespace umbra
+}  // namespace umbra::win32

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "umbra/png.hpp"
+#include "win32/png_decoder_wic.hpp"
 #include "win32/text.hpp"
 
-namespace umbra {
+namespace umbra::win32 {
 namespace {
 
 // One owner of a COM interface pointer.
@@ -89,7 +90,7 @@ Result<void> check_chunks(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<IconImage> decode_png_wic(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return fail("cannot decode the PNG image: it is empty");
   if (bytes.size() > 0xFFFFFFFFu) return fail("cannot decode the PNG image: it is too large");
   if (auto whole = check_chunks(bytes); !whole) return std::unexpected(whole.error());
@@ -132,4 +133,4 @@ Result<IconImage> decode_png(std::span<const std::uint8_t> bytes) {
   return image;
 }
 
-}  // namespace umbra
+}  // namespace umbra::win32

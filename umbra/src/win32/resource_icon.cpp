@@ -1,7 +1,6 @@
 // An icon resource as RGBA pixels: LoadImageW picks the group's image for the size, GetIconInfo
 // gives its colour and mask bitmaps, GetDIBits reads them. Every handle has one owner, so each
 // is released exactly once on every path.
-#include "umbra/resource_icon.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,18 +78,14 @@ Result<IconImage> load_icon_image(HMODULE module, const wchar_t* resource, std::
   return IconImage{std::move(*pixels), w, h};
 }
 
-}  // namespace umbra::win32
-
-namespace umbra {
-
-Result<IconImage> load_resource_icon(std::uint16_t resource_id, std::int32_t fallback_side) {
+Result<IconImage> load_executable_icon(std::uint16_t resource_id, std::int32_t fallback_side) {
   int width = ::GetSystemMetrics(SM_CXICON);
   if (width < 1) width = fallback_side;
   int height = ::GetSystemMetrics(SM_CYICON);
   if (height < 1) height = fallback_side;
   const HMODULE module = ::GetModuleHandleW(nullptr);
   if (!module) return fail("the executable's module is not known");
-  return win32::load_icon_image(module, MAKEINTRESOURCEW(resource_id), width, height);
+  return load_icon_image(module, MAKEINTRESOURCEW(resource_id), width, height);
 }
 
-}  // namespace umbra
+}  // namespace umbra::win32

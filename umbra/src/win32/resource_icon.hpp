@@ -19,4 +19,7 @@ Result<std::vector<std::uint8_t>> read_bitmap_rows(HBITMAP bitmap, std::uint32_t
 Result<IconImage> load_icon_image(HMODULE module, const wchar_t* resource, std::int32_t width,
                                   std::int32_t height);
 
+// As umbra::load_resource_icon (umbra/resource_icon.hpp) describes it.
+Result<IconImage> load_executable_icon(std::uint16_t resource_id, std::int32_t fallback_side);
+
 }  // namespace umbra::win32

@@ -187,11 +187,3 @@ std::unique_ptr<single_instance::Platform> make_single_instance_platform() {
 }
 
 }  // namespace umbra::win32
-
-namespace umbra::single_instance {
-
-std::unique_ptr<Plugin> init(Callback callback) {
-  return make_plugin(std::move(callback), win32::make_single_instance_platform());
-}
-
-}  // namespace umbra::single_instance

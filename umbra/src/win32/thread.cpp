@@ -1,20 +1,14 @@
 // Threads with an exact stack size and a name, on Win32 threads.
+#include "win32/thread.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "umbra/thread.hpp"
 #include "win32/handles.hpp"
 #include "win32/text.hpp"
 
-namespace umbra {
-
-struct Thread::Impl {
-  win32::UniqueHandle handle;
-  std::wstring name;
-  std::function<void()> body;
-};
-
+namespace umbra::win32 {
 namespace {
 
 // SetThreadDescription (Windows 10 1607 and later), looked up at run time.
@@ -27,46 +21,51 @@ void name_this_thread(const std::wstring& name) {
   }
 }
 
-DWORD WINAPI thread_main(void* data) {
-  auto* impl = static_cast<Thread::Impl*>(data);
-  // Named from inside, before the body runs, so the body already runs under its name.
-  name_this_thread(impl->name);
-  impl->body();
-  return 0;
-}
+class Win32Thread final : public PlatformThread {
+ public:
+  Win32Thread(std::wstring name, std::function<void()> body)
+      : name_(std::move(name)), body_(std::move(body)) {}
+  Win32Thread(const Win32Thread&) = delete;
+  Win32Thread& operator=(const Win32Thread&) = delete;
+  ~Win32Thread() override { join(); }
+
+  Result<void> start(std::size_t stack_size) {
+    // The size is the stack's reservation, not just its first commitment.
+    const HANDLE handle = ::CreateThread(nullptr, stack_size, &Win32Thread::main, this,
+                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!handle) return fail(describe_error(::GetLastError()));
+    handle_.reset(handle);
+    return {};
+  }
+
+  void join() override {
+    if (handle_) {
+      ::WaitForSingleObject(handle_.get(), INFINITE);
+      handle_.reset();
+    }
+  }
+
+ private:
+  static DWORD WINAPI main(void* data) {
+    auto* self = static_cast<Win32Thread*>(data);
+    // Named from inside, before the body runs, so the body already runs under its name.
+    name_this_thread(self->name_);
+    self->body_();
+    return 0;
+  }
+
+  std::wstring name_;
+  std::function<void()> body_;
+  UniqueHandle handle_;
+};
 
 }  // namespace
 
-Thread::Thread(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Thread::Thread(Thread&&) noexcept = default;
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    join();
-    impl_ = std::move(other.impl_);
-  }
-  return *this;
+Result<std::unique_ptr<PlatformThread>> start_thread(std::string name, std::size_t stack_size,
+                                                     std::function<void()> body) {
+  auto thread = std::make_unique<Win32Thread>(to_utf16(name), std::move(body));
+  if (auto started = thread->start(stack_size); !started) return std::unexpected(started.error());
+  return std::unique_ptr<PlatformThread>(std::move(thread));
 }
 
-Thread::~Thread() { join(); }
-
-void Thread::join() {
-  if (impl_ && impl_->handle) {
-    ::WaitForSingleObject(impl_->handle.get(), INFINITE);
-    impl_->handle.reset();
-  }
-}
-
-Result<Thread> Thread::spawn(std::string name, std::size_t stack_size, std::function<void()> body) {
-  auto impl = std::make_unique<Impl>();
-  impl->body = std::move(body);
-  impl->name = win32::to_utf16(name);
-  // The size is the stack's reservation, not just its first commitment.
-  const HANDLE handle = ::CreateThread(nullptr, stack_size, thread_main, impl.get(),
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (!handle) return fail(win32::describe_error(::GetLastError()));
-  impl->handle.reset(handle);
-  return Thread(std::move(impl));
-}
-
-}  // namespace umbra
+}  // namespace umbra::win32

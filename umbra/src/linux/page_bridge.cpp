@@ -1,0 +1,85 @@
+// The page bridge's script.
+#include "linux/page_bridge.hpp"
+
+#include "core/call_endpoint.hpp"
+#include "core/page_internals.hpp"
+#include "core/script_text.hpp"
+
+namespace umbra {
+namespace {
+
+// Runs in the shell's own script world: its globals and prototypes are its own, so it
+// uses them freely. From the page it takes only the call event's detail, and only when it
+// is a string. A message carries, one per line, the key, the document's origin and the
+// percent-encoded command name, then the kind of the arguments and the arguments.
+constexpr std::string_view kScript = R"js((function () {
+  "use strict";
+  var key = @KEY@, endpoint = @ENDPOINT@, header = @HEADER@;
+  var doc = document, origin = self.origin, post = true;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers ? handlers[@CHANNEL@] : undefined;
+  var describe = function (e) { return e && typeof e.message === "string" ? e.message : String(e); };
+  var answer = function (id, ok, text) {
+    doc.dispatchEvent(new CustomEvent(@ANSWER@, { detail: id + (ok ? ":1" : ":0") + text }));
+  };
+  var bytesOf = function (text) {
+    var out = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
+    return out;
+  };
+  var send = function (id, name, kind, body) {
+    if (!channel) return answer(id, false, "the shell's message channel is not available");
+    channel.postMessage(key + "\n" + origin + "\n" + encodeURIComponent(name) + "\n" + kind + body)
+      .then(function (reply) { answer(id, true, String(reply)); },
+            function (e) { answer(id, false, describe(e)); });
+  };
+  var request = function (id, name, kind, body) {
+    var bytes = kind === "b", headers = {};
+    headers["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
+    headers[header] = key;
+    fetch(endpoint + encodeURIComponent(name), {
+      method: "POST", mode: "cors", credentials: "omit", cache: "no-store",
+      headers: headers, body: bytes ? bytesOf(body) : body
+    }).then(function (response) {
+      return response.text().then(function (reply) { answer(id, response.ok, reply); });
+    }, function () {
+      // Not sent, or refused at the endpoint's gate: the command did not run.
+      post = false;
+      send(id, name, kind, body);
+    }).then(null, function (e) { answer(id, false, describe(e)); });
+  };
+  doc.addEventListener(@CALL@, function (e) {
+    var detail = e.detail;
+    if (typeof detail !== "string") return;
+    var at = detail.indexOf(":"), kind = detail.charAt(at + 1), end = detail.indexOf(":", at + 2);
+    var length = Number(detail.slice(at + 2, end)), start = end + 1;
+    if (at < 1 || (kind !== "j" && kind !== "b") || end < 0 || !(length >= 0) ||
+        length % 1 !== 0 || start + length > detail.length) return;
+    e.preventDefault();
+    var id = detail.slice(0, at), name = detail.slice(start, start + length);
+    var body = detail.slice(start + length);
+    if (name === "") return answer(id, false, "a call without a command name");
+    try {
+      (post ? request : send)(id, name, kind, body);
+    } catch (err) {
+      answer(id, false, describe(err));
+    }
+  }, true);
+})();
+)js";
+
+}  // namespace
+
+std::string page_bridge_script(std::string_view call_key) {
+  std::string script(kScript);
+  fill_script_placeholder(script, "@ENDPOINT@", js_string_literal(kCallEndpoint));
+  fill_script_placeholder(script, "@HEADER@", js_string_literal(kCallKeyHeader));
+  fill_script_placeholder(script, "@CHANNEL@", js_string_literal(kBridgeChannel));
+  fill_script_placeholder(script, "@CALL@", js_string_literal(kCallEvent));
+  fill_script_placeholder(script, "@ANSWER@", js_string_literal(kAnswerEvent));
+  // Last, so that nothing in the key is taken for a placeholder.
+  fill_script_placeholder(script, "@KEY@", js_string_literal(call_key));
+  return script;
+}
+
+}  // namespace umbra
