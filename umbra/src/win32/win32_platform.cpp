@@ -130,8 +130,8 @@ LRESULT CALLBACK Win32Platform::loop_procedure(HWND window, UINT message, WPARAM
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-void Win32Platform::release_window(Window* window, void* backend) {
-  auto* self = static_cast<Win32Platform*>(backend);
+void Win32Platform::release_window(Window* window, void* platform) {
+  auto* self = static_cast<Win32Platform*>(platform);
   if (self->loop_window_) ::PostMessageW(self->loop_window_.get(), kReleaseWindow, 0, reinterpret_cast<LPARAM>(window));
 }
 
