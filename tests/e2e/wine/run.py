@@ -93,10 +93,14 @@ def x(*args):
     return subprocess.run(list(args), env=ENV, capture_output=True, text=True, timeout=30).stdout
 
 
-def x_window(title):
-    """The X window of the top-level Win32 window titled `title`, or None."""
-    found = x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
-    return found[0] if found else None
+def x_window(title, timeout=10):
+    """The X window of the top-level Win32 window titled `title`, or None when none shows
+    within `timeout` seconds. A search can come back empty while other windows come and go
+    (the default handler's program, say), so it is tried again until then."""
+    def search():
+        found = x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
+        return found[0] if found else None
+    return wait_until(search, timeout)
 
 
 def x_geometry(window):
@@ -219,14 +223,16 @@ class Client:
         """Waits for window "main" and the dialog, on the screen."""
         def shown():
             main, box = self.window("umbra-window"), self.window("#32770")
-            return (main and box and main["visible"] and box["visible"] and x_window("Zintu")
-                    and x_window("Error"))
+            return (main and box and main["visible"] and box["visible"] and x_window("Zintu", 0)
+                    and x_window("Error", 0))
         if not wait_until(shown, 40):
             raise AssertionError(f"window \"main\" and the dialog did not both appear: {self.windows()}")
 
     def press_ok(self):
         """Focuses the dialog and presses Return on its OK button."""
         box = x_window("Error")
+        if box is None:
+            raise AssertionError(f"the dialog is not on the screen: {self.windows()}")
         x("xdotool", "windowactivate", "--sync", box)
         if not wait_until(lambda: self.dialog()["focus"] == "Button:OK", 10):
             x("xdotool", "key", "--window", box, "Tab")
