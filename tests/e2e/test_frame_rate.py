@@ -15,9 +15,7 @@ about 60 frames per second under X11 even when the page is called more often, so
 counted is the page's callbacks, not painted frames. Rates are averaged over several seconds;
 the bounds only tell one regime from the other."""
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 
 from harness import site as site_module
@@ -56,8 +54,7 @@ FRAME_RATE_PAGE = """<!doctype html>
 </script></body></html>
 """
 
-_original_fixtures = None
-_fixtures = None
+_pages = site_module.ExtraPages("zintu-frame-rate-", {"frame_rate.html": FRAME_RATE_PAGE})
 _monitor_mm = None
 
 
@@ -71,14 +68,8 @@ def _tool(variable, name):
 
 
 def setUpModule():
-    global _original_fixtures, _fixtures, _monitor_mm
-    _original_fixtures = site_module.FIXTURES
-    _fixtures = tempfile.mkdtemp(prefix="zintu-frame-rate-")
-    for name in os.listdir(_original_fixtures):
-        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
-    with open(os.path.join(_fixtures, "frame_rate.html"), "w") as f:
-        f.write(FRAME_RATE_PAGE)
-    site_module.FIXTURES = _fixtures
+    global _monitor_mm
+    _pages.install()
     # The test display's monitor runs at HZ from here on; every client started later sees it.
     r = subprocess.run([_tool("ZINTU_E2E_DISPLAY_REFRESH", "display_refresh"), str(HZ)],
                        env=dict(os.environ, **ClientCase.world.display_env),
@@ -89,8 +80,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    site_module.FIXTURES = _original_fixtures
-    shutil.rmtree(_fixtures, ignore_errors=True)
+    _pages.remove()
 
 
 class _Program(Client):

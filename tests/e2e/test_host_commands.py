@@ -5,9 +5,6 @@
 
 The pages of this module are served by the harness's fake site from a folder that holds the
 harness's own fixtures plus the pages below."""
-import os
-import shutil
-import tempfile
 import time
 import urllib.parse
 
@@ -156,25 +153,15 @@ FRAME_PAGE = """<!doctype html>
 
 PAGES = {"host.html": HOST_PAGE, "calls.js": CALLS_JS, "frame-calls.html": FRAME_PAGE}
 
-_original_fixtures = None
-_fixtures = None
+_pages = site_module.ExtraPages("zintu-host-commands-", PAGES)
 
 
 def setUpModule():
-    global _original_fixtures, _fixtures
-    _original_fixtures = site_module.FIXTURES
-    _fixtures = tempfile.mkdtemp(prefix="zintu-host-commands-")
-    for name in os.listdir(_original_fixtures):
-        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
-    for name, text in PAGES.items():
-        with open(os.path.join(_fixtures, name), "w") as f:
-            f.write(text)
-    site_module.FIXTURES = _fixtures
+    _pages.install()
 
 
 def tearDownModule():
-    site_module.FIXTURES = _original_fixtures
-    shutil.rmtree(_fixtures, ignore_errors=True)
+    _pages.remove()
 
 
 ACL = "Command {} not allowed by ACL"

@@ -2,8 +2,6 @@
 thousands of levels deep, and a window-state file that cannot be read. The client refuses or
 ignores them with an answer of its own and runs on."""
 import os
-import shutil
-import tempfile
 
 from harness import site as site_module
 from harness.world import ClientCase
@@ -52,25 +50,15 @@ DEEP_PAGE = """<!doctype html>
 
 PAGES = {"deep.html": DEEP_PAGE}
 
-_original_fixtures = None
-_fixtures = None
+_pages = site_module.ExtraPages("zintu-hostile-input-", PAGES)
 
 
 def setUpModule():
-    global _original_fixtures, _fixtures
-    _original_fixtures = site_module.FIXTURES
-    _fixtures = tempfile.mkdtemp(prefix="zintu-hostile-input-")
-    for name in os.listdir(_original_fixtures):
-        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
-    for name, text in PAGES.items():
-        with open(os.path.join(_fixtures, name), "w") as f:
-            f.write(text)
-    site_module.FIXTURES = _fixtures
+    _pages.install()
 
 
 def tearDownModule():
-    site_module.FIXTURES = _original_fixtures
-    shutil.rmtree(_fixtures, ignore_errors=True)
+    _pages.remove()
 
 
 TOO_DEEP = "invalid arguments for command open_external: the arguments are nested more than 128 deep"

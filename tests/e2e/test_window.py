@@ -2,8 +2,6 @@
 browser profile that survives a restart, the exit code when it is closed, and fullscreen
 toggles sent by the game site faster than the window manager answers them."""
 import os
-import shutil
-import tempfile
 import threading
 import time
 
@@ -40,25 +38,15 @@ TOGGLE_PAGE = """<!doctype html>
 </script></body></html>
 """
 
-_original_fixtures = None
-_fixtures = None
+_pages = site_module.ExtraPages("zintu-window-", {"toggles.html": TOGGLE_PAGE})
 
 
 def setUpModule():
-    # The site serves the harness's fixtures plus the page above.
-    global _original_fixtures, _fixtures
-    _original_fixtures = site_module.FIXTURES
-    _fixtures = tempfile.mkdtemp(prefix="zintu-window-")
-    for name in os.listdir(_original_fixtures):
-        shutil.copy(os.path.join(_original_fixtures, name), _fixtures)
-    with open(os.path.join(_fixtures, "toggles.html"), "w") as f:
-        f.write(TOGGLE_PAGE)
-    site_module.FIXTURES = _fixtures
+    _pages.install()
 
 
 def tearDownModule():
-    site_module.FIXTURES = _original_fixtures
-    shutil.rmtree(_fixtures, ignore_errors=True)
+    _pages.remove()
 
 
 class StartUpSampler:

@@ -4,13 +4,40 @@ back to it, and take commands from the test (go to an address, open a window, ad
 import http.server
 import json
 import os
+import shutil
 import socket
 import ssl
+import tempfile
 import threading
 import time
 import urllib.parse
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures")
+
+
+class ExtraPages:
+    """Pages of one test module served beside the harness's fixtures for that module's run:
+    install() in setUpModule, remove() in tearDownModule."""
+
+    def __init__(self, prefix, pages):
+        self.prefix, self.pages = prefix, pages
+        self.original = self.folder = None
+
+    def install(self):
+        global FIXTURES
+        self.original = FIXTURES
+        self.folder = tempfile.mkdtemp(prefix=self.prefix)
+        for name in os.listdir(self.original):
+            shutil.copy(os.path.join(self.original, name), self.folder)
+        for name, text in self.pages.items():
+            with open(os.path.join(self.folder, name), "w") as f:
+                f.write(text)
+        FIXTURES = self.folder
+
+    def remove(self):
+        global FIXTURES
+        FIXTURES = self.original
+        shutil.rmtree(self.folder, ignore_errors=True)
 TLS_PORTS = (443, 8443)
 PLAIN_PORTS = (80,)
 
