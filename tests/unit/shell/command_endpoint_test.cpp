@@ -59,6 +59,22 @@ TEST(CallGate, RefusesEveryRequestThatDidNotComeThroughThePageSideCall) {
        "https://zintu.gg", kKey, "a/b c"},
       {"query ignored", "POST", "umbra-ipc://localhost/__call/display_hz?x=1", "https://zintu.gg",
        kKey, "display_hz"},
+      // Addresses that are taken as they stand and ones that only look plain.
+      {"plain owner command", "POST", "umbra-ipc://localhost/__call/plugin:window|inner_size",
+       "https://zintu.gg", kKey, "plugin:window|inner_size"},
+      {"dots in a name", "POST", "umbra-ipc://localhost/__call/a.b", "https://zintu.gg", kKey,
+       "a.b"},
+      {"dot segment", "POST", "umbra-ipc://localhost/__call/.", "https://zintu.gg", kKey, nullptr},
+      {"parent segment", "POST", "umbra-ipc://localhost/__call/..", "https://zintu.gg", kKey,
+       nullptr},
+      {"escaped parent segment", "POST", "umbra-ipc://localhost/__call/%2e%2E", "https://zintu.gg",
+       kKey, nullptr},
+      {"upper-case scheme", "POST", "UMBRA-IPC://localhost/__call/display_hz", "https://zintu.gg",
+       kKey, "display_hz"},
+      {"upper-case host", "POST", "umbra-ipc://LocalHost/__call/display_hz", "https://zintu.gg",
+       kKey, nullptr},
+      {"fragment ignored", "POST", "umbra-ipc://localhost/__call/display_hz#x", "https://zintu.gg",
+       kKey, "display_hz"},
   };
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.why);

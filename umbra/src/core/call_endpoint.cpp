@@ -39,6 +39,24 @@ bool starts_with_type(std::string_view content_type, std::string_view type) {
          content_type[type.size()] == ' ';
 }
 
+// The command name of an address the page-side call writes for a plain name, e.g.
+// "umbra-ipc://localhost/__call/plugin:window|inner_size": the prefix exactly, then one
+// path segment of characters that the URL parser keeps as they are and that is no dot
+// segment. Anything else (escapes, another host, a query) goes through the parser.
+std::optional<std::string_view> plain_call_name(std::string_view uri) {
+  if (!uri.starts_with(kCallEndpoint)) return std::nullopt;
+  const std::string_view name = uri.substr(kCallEndpoint.size());
+  bool all_dots = true;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == ':' || c == '|' || c == '.';
+    if (!plain) return std::nullopt;
+    if (c != '.') all_dots = false;
+  }
+  if (all_dots) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 std::optional<std::string> decode_call_name(std::string_view encoded) {
@@ -55,6 +73,7 @@ Result<std::string> admit_call_request(const CallRequestFacts& request,
     return fail("a call without the call key");
   }
   if (request.method != "POST") return fail("a call must be a POST request");
+  if (const auto plain = plain_call_name(request.uri)) return std::string(*plain);
   auto url = parse_url(request.uri);
   if (!url || url->scheme() != kCallScheme || url->hostname() != kCallHost) {
     return fail("not an address of the call endpoint");

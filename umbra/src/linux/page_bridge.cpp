@@ -19,9 +19,21 @@ constexpr std::string_view kScript = R"js((function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers ? handlers[@CHANNEL@] : undefined;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : String(e); };
+  // One event init and one set of request options serve every call: the engine reads
+  // them while the event or the request is made, and keeps none of them.
+  var answerInit = { detail: "" };
   var answer = function (id, ok, text) {
-    doc.dispatchEvent(new CustomEvent(@ANSWER@, { detail: id + (ok ? ":1" : ":0") + text }));
+    answerInit.detail = id + (ok ? ":1" : ":0") + text;
+    doc.dispatchEvent(new CustomEvent(@ANSWER@, answerInit));
   };
+  var options = function (type) {
+    var headers = {};
+    headers["Content-Type"] = type;
+    headers[header] = key;
+    return { method: "POST", mode: "cors", credentials: "omit", cache: "no-store",
+             headers: headers, body: null };
+  };
+  var jsonInit = options("application/json"), bytesInit = options("application/octet-stream");
   var bytesOf = function (text) {
     var out = new Uint8Array(text.length);
     for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
@@ -34,14 +46,13 @@ constexpr std::string_view kScript = R"js((function () {
             function (e) { answer(id, false, describe(e)); });
   };
   var request = function (id, name, kind, body) {
-    var bytes = kind === "b", headers = {};
-    headers["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
-    headers[header] = key;
-    fetch(endpoint + encodeURIComponent(name), {
-      method: "POST", mode: "cors", credentials: "omit", cache: "no-store",
-      headers: headers, body: bytes ? bytesOf(body) : body
-    }).then(function (response) {
-      return response.text().then(function (reply) { answer(id, response.ok, reply); });
+    var init = kind === "b" ? bytesInit : jsonInit;
+    init.body = kind === "b" ? bytesOf(body) : body;
+    var sent = fetch(endpoint + encodeURIComponent(name), init);
+    init.body = null;
+    sent.then(function (response) {
+      var ok = response.ok;
+      return response.text().then(function (reply) { answer(id, ok, reply); });
     }, function () {
       // Not sent, or refused at the endpoint's gate: the command did not run.
       post = false;
