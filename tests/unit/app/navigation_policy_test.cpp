@@ -71,8 +71,35 @@ TEST(NavigationPolicy, AllowsSchemesThatStayInTheBrowser) {
       {"about:srcdoc", true, nullptr},
       {"data:text/html,<p>hi</p>", true, nullptr},
       {"blob:https://zintu.gg/4f1d5c2e-8a0b-4c7e-9b1a-2f3e4d5c6b7a", true, nullptr},
-      {"blob:https://elsewhere.example/x", true, nullptr},
   });
+}
+
+// A blob holds a document under the origin of the page that made it: a frame of another
+// site can make one and send the window there. It loads only under an origin the window
+// may show, and a refused one opens nothing, since it means nothing outside the window.
+TEST(NavigationPolicy, DecidesBlobAddressesByTheOriginTheyName) {
+  check({
+      {"blob:https://www.zintu.gg/4f1d5c2e", true, nullptr},
+      {"blob:http://zintu.gg/4f1d5c2e", true, nullptr},
+      {"blob:https://zintu.gg:8443/4f1d5c2e?q#f", true, nullptr},
+      {"blob:https://challenges.edgeshield.net/4f1d5c2e", true, nullptr},
+      {"blob:umbra://localhost/4f1d5c2e", true, nullptr},
+      {"blob:https://elsewhere.example/x", false, nullptr},
+      {"blob:https://play.zintu.gg/x", false, nullptr},
+      {"blob:https://zintu.gg@elsewhere.example/x", false, nullptr},
+      {"blob:https://zintu.gg./x", false, nullptr},
+      {"blob:null/4f1d5c2e", false, nullptr},  // made by a document with an opaque origin
+      {"blob:data:text/html,x", false, nullptr},
+      {"blob:blob:https://zintu.gg/x", false, nullptr},
+      {"blob:file:///tmp/x", false, nullptr},
+      {"blob:", false, nullptr},
+      {"blob:zintu.gg/x", false, nullptr},
+      {"blob:http://umbra.localhost/x", false, nullptr},  // not where this backend serves
+  });
+  check({
+      {"blob:http://umbra.localhost/4f1d5c2e", true, nullptr},
+      {"blob:umbra://localhost/4f1d5c2e", false, nullptr},
+  }, kHttpOrigin);
 }
 
 TEST(NavigationPolicy, SendsOtherWebAddressesToTheDefaultBrowser) {

@@ -1,0 +1,61 @@
+"""What a page of another site, framed inside the game site, can make the window do once the
+player clicks it, and what the game site's own pages can make the client do in bulk. The
+window stays on the game site and the client stays in bounds."""
+import time
+
+from harness import site as site_module
+from harness.world import ClientCase
+
+# A page of another site that fills the window as a frame of the game site. A click on it
+# sends the window to a document of its own: a blob made under its own origin.
+BLOB_FRAME = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>blob frame</title></head>
+<body style="margin:0;height:100vh;background:#400">FRAME
+<script src="/report.js" data-page="blob-frame"></script>
+<script>
+document.addEventListener("click", () => {
+  const html = `<!doctype html><body>TAKEN<script src="${location.origin}/report.js" ` +
+               `data-page="taken"></` + "script>";
+  top.location.href = URL.createObjectURL(new Blob([html], { type: "text/html" }));
+});
+</script></body></html>
+"""
+
+# A game-site page that holds a page of another site over all of itself.
+FRAME_HOST = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>frame host</title></head>
+<body style="margin:0"><script src="/report.js" data-page="frame-host"></script>
+<iframe src="https://other.test/blob-frame.html"
+        style="position:fixed;left:0;top:0;width:100%;height:100%;border:0"></iframe>
+</body></html>
+"""
+
+PAGES = {"blob-frame.html": BLOB_FRAME, "frame-host.html": FRAME_HOST}
+
+_pages = site_module.ExtraPages("zintu-hostile-pages-", PAGES)
+
+
+def setUpModule():
+    _pages.install()
+
+
+def tearDownModule():
+    _pages.remove()
+
+
+class HostilePages(ClientCase):
+    def test_a_framed_site_cannot_send_the_window_to_a_blob_of_its_own(self):
+        client = self.launch_to_game()
+        t = self.go("https://zintu.gg/frame-host.html")
+        self.wait_report(kind="load", page="blob-frame", since=t)
+        self.wait_report(kind="beat", page="frame-host", top=True, since=t)
+        w, h = client.size()
+        t = time.monotonic()
+        client.click(w // 2, h // 2)
+        self.wait_report(kind="click", page="blob-frame", since=t)
+        # The frame asked: the window stays on the game site's page, and a blob, which
+        # means nothing outside the window, is not handed to the default browser.
+        self.assertEqual(self.beats_after(time.monotonic(), "frame-host", timeout=10, count=10), "ok",
+                         "the window left the game site's page")
+        self.assertFalse(self.site.reports_of(page="taken"), "the frame's own document loaded")
+        self.assertEqual(self.profile.opened(), [])
