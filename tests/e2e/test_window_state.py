@@ -1,6 +1,7 @@
 """The window-state file: written at a normal exit, read at the next start. The window comes
 back at its size and place, maximized or fullscreen as it was left; a corrupt file is ignored
-and replaced, an absurd record does not end the client; a killed client writes nothing."""
+and replaced, an absurd record neither ends the client nor makes the window outgrow the
+screen; a killed client writes nothing."""
 import ctypes
 import json
 import os
@@ -200,7 +201,7 @@ class WindowState(ClientCase):
                 else:
                     self.assertFalse(os.path.exists(self.state_path()))
 
-    def test_an_absurd_but_well_formed_record_does_not_end_the_client(self):
+    def test_an_absurd_but_well_formed_record_gives_a_window_no_larger_than_the_screen(self):
         self.site.start("down")
         cases = [
             [65536, 65536, 0, 0, 0, 0, False, True, True, False],
@@ -217,6 +218,10 @@ class WindowState(ClientCase):
                 c.window()
                 time.sleep(1.0)
                 self.assertIsNone(c.proc.poll(), f"the client ended:\n{c.log_text()}")
+                # No larger than the screen: 32767 pixels a side, the most the display
+                # server takes, cost the browser about 5 GB.
+                w, h = c.size()
+                self.assertTrue(w <= SCREEN[0] and h <= SCREEN[1], (w, h))
                 # Closed normally, it writes a well-formed file.
                 self.close_and_read(c)
 

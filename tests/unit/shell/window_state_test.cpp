@@ -329,6 +329,10 @@ TEST(WindowStateRestore, AppliesTheRecordInOrder) {
        {800, 600, -5000, -5000, 100, 100, true, true, true, false},
        {"set_decorations(true)", "set_size(800,600)", "maximize", "set_fullscreen(false)", "show",
         "set_focus"}},
+      {"larger than the monitors: cut to them",
+       {100000, 4294967295u, 100, 50, 0, 0, false, true, true, false},
+       {"set_decorations(true)", "set_position(100,50)", "set_size(1920,1080)",
+        "set_fullscreen(false)", "show", "set_focus"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +343,37 @@ TEST(WindowStateRestore, AppliesTheRecordInOrder) {
     EXPECT_EQ(window.calls, c.calls);
     EXPECT_EQ(store.find("main"), c.record);  // restoring changes nothing in the table
   }
+}
+
+TEST(WindowStateRestore, ASizeIsCutToTheMonitorsTogether) {
+  const std::vector<Monitor> side_by_side = {Monitor{std::nullopt, {-1280, 200}, {1280, 1024}},
+                                             Monitor{std::nullopt, {0, 0}, {1920, 1080}}};
+  struct Case {
+    PhysicalSize asked;
+    std::vector<Monitor> monitors;
+    PhysicalSize given;
+  };
+  const Case cases[] = {
+      {{800, 600}, side_by_side, {800, 600}},
+      {{3200, 1224}, side_by_side, {3200, 1224}},      // exactly both monitors' extent
+      {{100000, 70000}, side_by_side, {3200, 1224}},
+      {{4294967295u, 10}, side_by_side, {3200, 10}},
+      {{100000, 70000}, {}, {100000, 70000}},         // no monitor known: nothing to cut to
+      {{100000, 70000}, {Monitor{std::nullopt, {0, 0}, {0, 0}}}, {100000, 70000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asked.width) + "x" + std::to_string(c.asked.height));
+    const PhysicalSize given = ws::fit_to_monitors(c.asked, c.monitors);
+    EXPECT_EQ(given.width, c.given.width);
+    EXPECT_EQ(given.height, c.given.height);
+  }
+  // Monitors that cannot be read leave the size as the record has it.
+  ws::StateStore store({static_cast<std::uint32_t>(ws::StateKind::Size)});
+  store.load({{"main", {100000, 70000, 0, 0, 0, 0, false, true, true, false}}});
+  RecordingWindow window;
+  window.failing = {"available_monitors"};
+  store.restore(window);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"set_size(100000,70000)"}));
 }
 
 TEST(WindowStateRestore, TheFirstFailingStepEndsIt) {

@@ -75,8 +75,13 @@ Result<void> StateStore::apply(Window& window, const WindowSnapshot& r, Settling
   }
   // A record without a size keeps the window's first size; its states still apply.
   if (flags_.has(StateKind::Size) && r.width > 0 && r.height > 0) {
-    asked.size = PhysicalSize{r.width, r.height};
-    if (auto done = window.set_size({r.width, r.height}); !done) return done;
+    // A size larger than all the monitors together is cut to them; monitors that cannot
+    // be read cut nothing.
+    const auto monitors = window.available_monitors();
+    const PhysicalSize size =
+        fit_to_monitors({r.width, r.height}, monitors ? *monitors : std::vector<Monitor>{});
+    asked.size = size;
+    if (auto done = window.set_size(size); !done) return done;
   }
   if (flags_.has(StateKind::Maximized) && r.maximized) {
     // The window manager may maximize it before it shows the size and place asked for.

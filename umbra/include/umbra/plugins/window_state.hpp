@@ -71,6 +71,11 @@ std::string format_state_file(const StateMap& states);
 bool corner_on_monitor(std::int64_t px, std::int64_t py, const Monitor& monitor);
 // Whether any corner of the record's rectangle lies on any of the monitors.
 bool rectangle_on_monitors(const WindowSnapshot& record, const std::vector<Monitor>& monitors);
+// `size`, each side cut to the extent of the rectangle that holds all the monitors. A
+// record may ask for up to 4294967295 pixels a side: a window of tens of thousands of
+// pixels a side costs the browser gigabytes, and no player can make one. Unchanged when
+// no monitor is known.
+PhysicalSize fit_to_monitors(PhysicalSize size, const std::vector<Monitor>& monitors);
 
 // The state table and the restoring guard. Every hook runs on the UI thread; the table
 // is still locked for each lookup or change.
