@@ -1,6 +1,6 @@
 """What a page of another site, framed inside the game site, can make the window do once the
-player clicks it, and what the game site's own pages can make the client do in bulk. The
-window stays on the game site and the client stays in bounds."""
+player clicks it, and what a game-site page can make the client do in bulk. The window stays
+on the game site and the client stays in bounds."""
 import time
 
 from harness import site as site_module
@@ -30,7 +30,26 @@ FRAME_HOST = """<!doctype html>
 </body></html>
 """
 
-PAGES = {"blob-frame.html": BLOB_FRAME, "frame-host.html": FRAME_HOST}
+# A game-site page that asks for 100 outside addresses at once, then reports the answers.
+OPEN_FLOOD = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>open flood</title></head>
+<body><script src="/report.js" data-page="open-flood"></script>
+<script>
+(async () => {
+  if (window !== window.top) return;
+  const calls = [];
+  for (let i = 0; i < 100; i++) {
+    calls.push(window.__UMBRA_INTERNALS__.invoke("open_external", { url: "https://other.test/flood/" + i })
+      .then((v) => v, (e) => "rejected: " + e));
+  }
+  const answers = await Promise.all(calls);
+  fetch(location.origin + "/report", { method: "POST",
+    body: JSON.stringify({ kind: "flood", page: "open-flood", answers }) });
+})();
+</script></body></html>
+"""
+
+PAGES = {"blob-frame.html": BLOB_FRAME, "frame-host.html": FRAME_HOST, "open-flood.html": OPEN_FLOOD}
 
 _pages = site_module.ExtraPages("zintu-hostile-pages-", PAGES)
 
@@ -59,3 +78,18 @@ class HostilePages(ClientCase):
                          "the window left the game site's page")
         self.assertFalse(self.site.reports_of(page="taken"), "the frame's own document loaded")
         self.assertEqual(self.profile.opened(), [])
+
+    def test_a_flood_of_opens_starts_the_default_browser_a_handful_of_times(self):
+        self.launch_to_game()
+        t = self.go("https://zintu.gg/open-flood.html")
+        r = self.wait_report(kind="flood", since=t, timeout=30)
+        # Every call is answered as always; the opener lets ten go at once, then one a
+        # second (before: all 100 opened within a second).
+        self.assertEqual(r["answers"], [None] * 100)
+        time.sleep(3.0)
+        opened = self.profile.opened()
+        self.assertGreaterEqual(len(opened), 10, opened)
+        self.assertLessEqual(len(opened), 14, opened)
+        # The first ten asked for; the recorder's runs may finish in any order.
+        self.assertTrue(set(f"https://other.test/flood/{i}" for i in range(10)) <= set(opened),
+                        opened)
