@@ -49,7 +49,28 @@ OPEN_FLOOD = """<!doctype html>
 </script></body></html>
 """
 
-PAGES = {"blob-frame.html": BLOB_FRAME, "frame-host.html": FRAME_HOST, "open-flood.html": OPEN_FLOOD}
+# A page of another site, framed by the game site, that calls the one command the access
+# check lets through from any page (the shell's channel-data fetch), with arguments the
+# shell can only judge by reading them: nested too deep, and a large object.
+CHANNEL_FRAME = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>channel frame</title></head>
+<body><script src="/report.js" data-page="channel-frame"></script>
+<script>
+(async () => {
+  const call = (args) => window.__UMBRA_INTERNALS__.invoke("plugin:__umbra-channel__|fetch", args)
+    .then((v) => ({ ok: true, value: v }), (e) => ({ ok: false, error: String(e) }));
+  let deep = "x";
+  for (let i = 0; i < 200; i++) deep = [deep];
+  const out = { kind: "channel", page: "channel-frame" };
+  out.deep = await call({ a: deep });
+  out.large = await call({ a: new Array(1 << 20).fill(0) });
+  fetch(location.origin + "/report", { method: "POST", body: JSON.stringify(out) });
+})();
+</script></body></html>
+"""
+
+PAGES = {"blob-frame.html": BLOB_FRAME, "frame-host.html": FRAME_HOST, "open-flood.html": OPEN_FLOOD,
+         "channel-frame.html": CHANNEL_FRAME}
 
 _pages = site_module.ExtraPages("zintu-hostile-pages-", PAGES)
 
@@ -93,3 +114,16 @@ class HostilePages(ClientCase):
         # The first ten asked for; the recorder's runs may finish in any order.
         self.assertTrue(set(f"https://other.test/flood/{i}" for i in range(10)) <= set(opened),
                         opened)
+
+    def test_a_framed_site_gets_no_argument_of_its_read(self):
+        # The channel-data fetch passes the access check from any page, but this shell has
+        # no owner for it: the call is answered before its arguments are read (before: a
+        # frame could have the client read and parse 16 MiB of arguments per call).
+        self.launch_to_game()
+        t = time.monotonic()
+        self.site.command("frame", url="https://other.test/channel-frame.html")
+        r = self.wait_report(kind="channel", since=t, timeout=30)
+        self.assertEqual(r["origin"], "https://other.test")
+        not_found = {"ok": False, "error": "plugin __umbra-channel__ not found"}
+        self.assertEqual(r["deep"], not_found)
+        self.assertEqual(r["large"], not_found)

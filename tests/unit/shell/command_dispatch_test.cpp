@@ -214,6 +214,30 @@ TEST(CommandDispatch, AdmittedCallsReachTheirOwnerAndAreAnsweredOnce) {
             "error: cannot read the arguments of command take_this: stream closed");
 }
 
+// The channel-data fetch passes the access check from every page, and this shell builds
+// no owner for it (nor for the tray): such calls are answered without reading their
+// arguments, whoever makes them.
+TEST(CommandDispatch, CallsOfOwnersThisShellLacksAreAnsweredUnread) {
+  Fixture f;
+  struct Case {
+    std::string command, origin, reply;
+  };
+  const std::vector<Case> cases = {
+      {"plugin:__umbra-channel__|fetch", "https://other.test", "plugin __umbra-channel__ not found"},
+      {"plugin:__umbra-channel__|fetch", "null", "plugin __umbra-channel__ not found"},
+      {"plugin:__umbra-channel__|fetch", "https://zintu.gg", "plugin __umbra-channel__ not found"},
+      {"plugin:tray|set_icon", "https://zintu.gg", "plugin tray not found"},
+      {"plugin:nobar", "https://zintu.gg", "plugin nobar not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " from " + c.origin);
+    const auto out = f.call(c.command, "{not json", c.origin);
+    ASSERT_EQ(out.replies.size(), 1u);
+    EXPECT_EQ(text_of(out.replies[0]), "error: " + c.reply);
+    EXPECT_EQ(out.body_reads, 0);
+  }
+}
+
 // An argument nested tens of thousands of levels deep is refused with the malformed-
 // arguments answer before any command reads it; a command that reads an argument at the
 // deepest accepted nesting copies it safely.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "core/call_endpoint.hpp"
@@ -21,6 +22,14 @@ struct OwnerEntry {
 // "plugin {} not found".
 constexpr std::array<OwnerEntry, 3> kOwners = {
     {{"app", run_app_owner}, {"webview", run_webview_owner}, {"window", run_window_owner}}};
+
+// The owner a "plugin:<owner>|<command>" name calls (a name without the bar is all
+// owner); nothing for a name of the program's own.
+std::optional<std::string_view> plugin_owner(std::string_view name) {
+  if (!name.starts_with(kPluginCommandPrefix)) return std::nullopt;
+  const std::string_view rest = name.substr(kPluginCommandPrefix.size());
+  return rest.substr(0, rest.find('|'));
+}
 
 }  // namespace
 
@@ -63,6 +72,14 @@ void run_call(const std::shared_ptr<AppState>& shared, Window* window, CallInput
   auto grants = state.access->check(input.command, std::string_view(input.origin), label, label);
   if (!grants) {
     responder.answer(std::unexpected(std::move(grants.error().message)));
+    return;
+  }
+
+  // A call of an owner this shell does not build is answered before its arguments are
+  // read: the shell's channel-data fetch passes the access check from any page, so
+  // otherwise any frame could have its arguments read and parsed.
+  if (const auto owner = plugin_owner(input.command); owner && !find_command_owner(*owner)) {
+    responder.answer(std::unexpected(plugin_not_found_text(*owner)));
     return;
   }
 
