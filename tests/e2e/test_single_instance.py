@@ -22,6 +22,15 @@ class SingleInstance(ClientCase):
         out = client.xtool("xdotool", "getactivewindow", check=False).strip()
         return int(out) if out.isdigit() else None
 
+    def minimize(self, client):
+        """Sends the window to the taskbar as the player would, once the client is through its
+        start-up: the window is viewable before the client has asked for its start-up focus,
+        and the window manager answers that request by bringing a minimized window back."""
+        client.through_start_up()
+        client.xtool("xdotool", "windowminimize", "--sync", str(client.wid))
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(client), 10),
+                        f"the window did not go to the taskbar: {self.wm_state(client)}")
+
     def later_start(self):
         """Starts another copy in the same profile and returns its exit code."""
         later = self.launch()
@@ -33,9 +42,7 @@ class SingleInstance(ClientCase):
         self.site.start("down")
         first = self.launch()
         first.window()
-        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
-        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10),
-                        "the window did not go to the taskbar")
+        self.minimize(first)
         self.assertNotIn(first.wid, first.windows())
 
         self.assertEqual(self.later_start(), 0)
@@ -114,8 +121,7 @@ class SingleInstance(ClientCase):
         self.assertEqual(other_kind.recv(1), b"\x01")
         self.assertTrue(closed_by_peer(oversized), "an oversized message was not refused")
         # While the stuck sender is still connected, a later start is served.
-        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
-        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        self.minimize(first)
         self.assertEqual(self.later_start(), 0)
         self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10),
                         "the window stayed minimized")
@@ -128,8 +134,7 @@ class SingleInstance(ClientCase):
         self.site.start("down")
         first = self.launch()
         first.window()
-        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
-        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        self.minimize(first)
         path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
         # More idle connections than the running copy reads at once, all held open.
         idle = []
@@ -183,8 +188,7 @@ class SingleInstance(ClientCase):
         self.site.start("down")
         first = self.launch()
         first.window()
-        first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
-        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+        self.minimize(first)
         # Open the way for another user, as a careless set-up might: only the check of the
         # sender's user is left to refuse it.
         path = os.path.join(self.profile.runtime, IDENTIFIER + "-siw")
@@ -255,8 +259,7 @@ class SingleInstance(ClientCase):
                                 f"no socket in {folder}")
                 self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
                 self.assertFalse(os.path.exists(os.path.join(profile.runtime, IDENTIFIER + "-siw")))
-                first.xtool("xdotool", "windowminimize", "--sync", str(first.wid))
-                self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.wm_state(first), 10))
+                self.minimize(first)
                 later = self.launch(profile)
                 self.assertEqual(later.wait_exit(30), 0, later.log_text())
                 self.assertTrue(wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.wm_state(first), 10))

@@ -290,10 +290,10 @@ class WindowState(ClientCase):
         time.sleep(0.5)
         record = self.close_and_read(c)
         self.assertEqual((record["width"], record["height"], record["maximized"]), (1100, 650, True))
-        # The place the player moved it to (the frame's border may count a pixel either way).
-        prev = (record["prev_x"], record["prev_y"])
-        self.assertTrue(abs(prev[0] - moved[0]) <= 1 and abs(prev[1] - moved[1]) <= 1,
-                        f"the place before the maximize is {prev}, not {moved}")
+        # The place the player moved it to, exactly: the maximize is one move, from there,
+        # with no made-up places on the way (the window manager re-frames a maximized window).
+        self.assertEqual((record["prev_x"], record["prev_y"]), moved,
+                         "the place before the maximize")
 
     def test_a_record_without_a_size_still_restores_its_states(self):
         self.site.start("down")

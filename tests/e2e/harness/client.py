@@ -5,6 +5,7 @@ import re
 import subprocess
 import time
 
+from . import xlib
 from .env import wait_until
 
 TITLE = "Zintu"
@@ -108,6 +109,16 @@ class Client:
 
     def windows(self):
         return self.world.x.find_viewable(TITLE)
+
+    def through_start_up(self, timeout=30):
+        """Waits until the client has handled what the X server sent it so far (it answers a
+        ping from its event loop). Its window is viewable as soon as the window manager maps
+        it, while the client may still be applying its start-up state; from here on, what it
+        asked of the window manager then (show and focus: an activation that brings a
+        minimized window back) is ahead of what the test asks next."""
+        if not xlib.ping(self.world.display_env["DISPLAY"], self.wid, timeout):
+            raise AssertionError(f"the client did not answer a ping within {timeout}s:\n"
+                                 f"{self.log_text()}")
 
     def rect(self):
         return self.world.x.rect(self.wid)

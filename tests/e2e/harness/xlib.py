@@ -2,6 +2,8 @@
 frame of a window's start-up, which `import` is not."""
 import ctypes
 import ctypes.util
+import itertools
+import time
 
 _lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -75,7 +77,12 @@ _lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctype
                             ctypes.POINTER(_XEvent)]
 _lib.XFlush.argtypes = [ctypes.c_void_p]
 
+_lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_lib.XPending.argtypes = [ctypes.c_void_p]
+_lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+
 _CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY = 1 << 19
 _SUBSTRUCTURE_REDIRECT_AND_NOTIFY = (1 << 20) | (1 << 19)
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
@@ -228,3 +235,45 @@ class Display:
             return Image(w, h, raw)
         finally:
             _lib.XDestroyImage(img)
+
+
+_pings = itertools.count(1)
+
+
+def ping(display_name, window, timeout):
+    """Sends the client that owns `window` a _NET_WM_PING and waits for its answer, which it
+    sends from its event loop once it has handled everything that came before. True when
+    the answer came within timeout seconds.
+
+    A connection of its own, so that no other event is waiting in its queue."""
+    d = Display(display_name)
+    try:
+        # The answer goes to the root window, to whoever listens to its substructure.
+        _lib.XSelectInput(d._d, d.root, _SUBSTRUCTURE_NOTIFY)
+        protocols = _lib.XInternAtom(d._d, b"WM_PROTOCOLS", 0)
+        wm_ping = _lib.XInternAtom(d._d, b"_NET_WM_PING", 0)
+        stamp = next(_pings)
+        ev = _XEvent()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.send_event = 1
+        ev.xclient.window = window
+        ev.xclient.message_type = protocols
+        ev.xclient.format = 32
+        ev.xclient.data[0] = wm_ping
+        ev.xclient.data[1] = stamp  # stands for the timestamp: told apart from other pings
+        ev.xclient.data[2] = window
+        _lib.XSendEvent(d._d, window, 0, 0, ctypes.byref(ev))
+        _lib.XFlush(d._d)
+        deadline = time.monotonic() + timeout
+        answer = _XEvent()
+        while time.monotonic() < deadline:
+            while _lib.XPending(d._d):
+                _lib.XNextEvent(d._d, ctypes.byref(answer))
+                c = answer.xclient
+                if (c.type == _CLIENT_MESSAGE and c.message_type == protocols
+                        and c.data[0] == wm_ping and c.data[1] == stamp):
+                    return True
+            time.sleep(0.01)
+        return False
+    finally:
+        d.close()

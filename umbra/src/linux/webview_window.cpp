@@ -10,6 +10,7 @@
 #include "linux/script_bridge.hpp"
 #include "linux/webkit_ptr.hpp"
 #include "linux/window_monitor.hpp"
+#include "linux/x11_frame.hpp"
 #include "umbra/names.hpp"
 
 namespace umbra::gtk {
@@ -437,6 +438,10 @@ Result<PhysicalPosition> WebviewWindow::outer_position() const {
   if (!alive()) return std::unexpected(closed_error());
   int x = 0, y = 0;
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  // On X11 the frame's own place, already in device pixels: GDK's answer below mixes two
+  // values the window manager changes one after the other, and a maximize read between
+  // them gives a place the window never had.
+  if (const auto frame = x11_frame_origin(native)) return PhysicalPosition{frame->x, frame->y};
   if (native) {
     gdk_window_get_root_origin(native, &x, &y);  // the frame's top-left corner
   } else {
