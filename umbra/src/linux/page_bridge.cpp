@@ -21,21 +21,42 @@ constexpr std::string_view kScript = R"js((function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers ? handlers[@CHANNEL@] : undefined;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : String(e); };
-  // One event init and one set of request options serve every call: the engine reads
-  // them while the event or the request is made, and keeps none of them.
-  // Answers that are ready together go back as one event, at the end of their task.
-  var answerInit = { detail: "" }, answers = "";
+  // Answers that are ready together go back as one event. While other calls of the
+  // document are still out, the answers wait for the end of the tasks queued so far (a
+  // message to the bridge's own port): the answers of a burst of calls arrive in tasks
+  // of their own. The last answer out goes at the end of its task.
+  var answerInit = { detail: "" }, answers = "", out = 0, inTask = false, atTaskEnd = false;
+  var ports = new MessageChannel();
   var flushAnswers = function () {
+    if (answers === "") return;
     answerInit.detail = answers;
     answers = "";
     doc.dispatchEvent(new CustomEvent(@ANSWER@, answerInit));
     answerInit.detail = "";
   };
+  ports.port2.onmessage = function () {
+    inTask = false;
+    flushAnswers();
+  };
+  var flushAtTaskEnd = function () {
+    atTaskEnd = false;
+    flushAnswers();
+  };
   var answer = function (id, ok, text) {
     text = String(text);
-    if (answers === "") queueMicrotask(flushAnswers);
     answers += id + (ok ? ":1" : ":0") + text.length + ":" + text;
+    if (--out > 0) {
+      if (!inTask) {
+        inTask = true;
+        ports.port1.postMessage(0);
+      }
+    } else if (!atTaskEnd) {
+      atTaskEnd = true;
+      queueMicrotask(flushAtTaskEnd);
+    }
   };
+  // One event init and one set of request options serve every call: the engine reads
+  // them while the event or the request is made, and keeps none of them.
   var options = function (type) {
     var headers = {};
     headers["Content-Type"] = type;
@@ -69,7 +90,9 @@ constexpr std::string_view kScript = R"js((function () {
       send(id, name, kind, body);
     }).then(null, function (e) { answer(id, false, describe(e)); });
   };
+  // Every call taken is answered once.
   var take = function (id, kind, name, body) {
+    out++;
     if (name === "") return answer(id, false, "a call without a command name");
     try {
       (post ? request : send)(id, name, kind, body);
