@@ -81,14 +81,24 @@ constexpr std::string_view kScript = R"js((function () {
     init.body = kind === "b" ? bytesOf(body) : body;
     var sent = fetch(endpoint + encodeURIComponent(name), init);
     init.body = null;
+    // The answer is made where the reply is read: no promise waits on another.
+    var fail = function (e) { answer(id, false, describe(e)); };
     sent.then(function (response) {
       var ok = response.ok;
-      return response.text().then(function (reply) { answer(id, ok, reply); });
+      try {
+        response.text().then(function (reply) { answer(id, ok, reply); }, fail);
+      } catch (e) {
+        fail(e);
+      }
     }, function () {
       // Not sent, or refused at the endpoint's gate: the command did not run.
       post = false;
-      send(id, name, kind, body);
-    }).then(null, function (e) { answer(id, false, describe(e)); });
+      try {
+        send(id, name, kind, body);
+      } catch (e) {
+        fail(e);
+      }
+    });
   };
   // Every call taken is answered once.
   var take = function (id, kind, name, body) {
