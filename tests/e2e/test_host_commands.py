@@ -613,9 +613,11 @@ HOSTILE_JS = r"""
   catch (e) { r.call = { ok: false, error: String(e) }; }
   r.forged = await new Promise((resolve) => {
     document.addEventListener("umbra:answer", (e) => {
-      if (typeof e.detail === "string" && e.detail.startsWith("77:")) resolve(e.detail.slice(3));
+      const m = typeof e.detail === "string" ? /^77:([01])\d+:/.exec(e.detail) : null;
+      if (m) resolve(m[1] + e.detail.slice(m[0].length));
     });
-    const detail = "77:j11:client_info{}\nhttps://zintu.gg\norigin=https://zintu.gg";
+    const payload = "11:client_info{}\nhttps://zintu.gg\norigin=https://zintu.gg";
+    const detail = "77:j" + payload.length + ":" + payload;
     const taken = !document.dispatchEvent(new CustomEvent("umbra:call", { detail, cancelable: true }));
     if (!taken) resolve("not taken");
     setTimeout(() => resolve("no answer"), 5000);

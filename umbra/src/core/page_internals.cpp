@@ -1,6 +1,7 @@
 // The page-side call surface.
 #include "core/page_internals.hpp"
 
+#include "core/call_batch.hpp"
 #include "core/script_text.hpp"
 
 namespace umbra {
@@ -20,11 +21,15 @@ constexpr std::string_view kScript = R"js((function () {
   var dispatch = uncurry(EventTarget.prototype.dispatchEvent);
   var listen = uncurry(EventTarget.prototype.addEventListener);
   var detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
-  var indexOf = uncurry(String.prototype.indexOf), slice = uncurry(String.prototype.slice);
+  var charCode = uncurry(String.prototype.charCodeAt), slice = uncurry(String.prototype.slice);
   var subarray = uncurry(Uint8Array.prototype.subarray), fromCharCode = String.fromCharCode;
+  var later = uncurry(queueMicrotask), global = window;
   var CallEvent = CustomEvent, PromiseCtor = Promise, Bytes = Uint8Array, Buffer = ArrayBuffer;
   var isView = ArrayBuffer.isView, stringify = JSON.stringify, parse = JSON.parse;
-  var pending = create(null), next = 0;
+  var read = (@READER@)(charCode, slice);
+  // The calls not answered yet, by id; the batch of calls not sent yet, which holds the
+  // ids from `first` to `next`.
+  var pending = create(null), next = 0, queued = "", first = 1;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : text(e); };
   var latin1 = function (data) {
     var bytes = isView(data) ? new Bytes(data.buffer, data.byteOffset, data.byteLength)
@@ -35,14 +40,12 @@ constexpr std::string_view kScript = R"js((function () {
     }
     return out;
   };
-  var onAnswer = function (e) {
-    var detail = detailOf(e);
-    if (typeof detail !== "string") return;
-    var at = indexOf(detail, ":"), id = slice(detail, 0, at), call = pending[id];
-    if (at < 1 || call === undefined) return;
+  var wellFormed = function () { return true; };
+  var settle = function (id, ok, name, reply) {
+    var call = pending[id];
+    if (call === undefined) return;
     delete pending[id];
-    var reply = slice(detail, at + 2);
-    if (detail[at + 1] !== "1") return call.reject(reply);
+    if (ok !== "1") return call.reject(reply);
     var value;
     try {
       value = reply === "" ? null : parse(reply);
@@ -50,6 +53,37 @@ constexpr std::string_view kScript = R"js((function () {
       return call.reject(describe(err));
     }
     call.resolve(value);
+  };
+  var onAnswer = function (e) {
+    var detail = detailOf(e);
+    if (read(detail, "01", false, wellFormed)) read(detail, "01", false, settle);
+  };
+  // Sends the calls of the task that just ended as one event.
+  var flush = function () {
+    var detail = queued, from = first, to = next, failure;
+    queued = "";
+    try {
+      var init = create(null);
+      init.detail = detail;
+      init.cancelable = true;
+      // The events go to the window's current document: should the engine keep a
+      // window for the next document, the bridge there listens on that one. The answer
+      // listener is added anew (a no-op while it is there): document.open() removes it.
+      var doc = document;
+      listen(doc, "@ANSWER@", onAnswer, true);
+      // The bridge cancels a batch it takes; the calls of one that nobody took fail.
+      if (!dispatch(doc, new CallEvent("@CALL@", init))) return;
+      failure = "the shell's page bridge did not take the call";
+    } catch (e) {
+      failure = describe(e);
+    }
+    for (var i = from; i <= to; i++) {
+      var id = text(i), call = pending[id];
+      if (call !== undefined) {
+        delete pending[id];
+        call.reject(failure);
+      }
+    }
   };
   var invoke = function (cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
@@ -62,20 +96,14 @@ constexpr std::string_view kScript = R"js((function () {
           body = args === undefined ? "{}" : stringify(args);
           if (body === undefined) body = "{}";
         }
-        var id = text(++next), init = create(null);
-        init.detail = id + ":" + kind + name.length + ":" + name + body;
-        init.cancelable = true;
-        // The events go to the window's current document: should the engine keep a
-        // window for the next document, the bridge there listens on that one. The answer
-        // listener is added anew (a no-op while it is there): document.open() removes it.
-        var doc = document;
-        listen(doc, "@ANSWER@", onAnswer, true);
-        pending[id] = { resolve: resolve, reject: reject };
-        // The bridge cancels a call it takes; one that nobody took fails now.
-        if (dispatch(doc, new CallEvent("@CALL@", init))) {
-          delete pending[id];
-          reject("the shell's page bridge did not take the call");
+        var payload = name.length + ":" + name + body;
+        if (queued === "") {
+          later(global, flush);
+          first = next + 1;
         }
+        var id = text(++next);
+        pending[id] = { resolve: resolve, reject: reject };
+        queued += id + ":" + kind + payload.length + ":" + payload;
       } catch (e) {
         reject(describe(e));
       }
@@ -95,6 +123,8 @@ std::string page_internals_script() {
   fill_script_placeholder(script, "@OBJECT@", std::string(kInternalsObject));
   fill_script_placeholder(script, "@CALL@", std::string(kCallEvent));
   fill_script_placeholder(script, "@ANSWER@", std::string(kAnswerEvent));
+  // Last, so that nothing in the reader is taken for a placeholder.
+  fill_script_placeholder(script, "@READER@", kCallBatchReader);
   return script;
 }
 

@@ -1,6 +1,7 @@
 // The page bridge's script.
 #include "linux/page_bridge.hpp"
 
+#include "core/call_batch.hpp"
 #include "core/call_endpoint.hpp"
 #include "core/page_internals.hpp"
 #include "core/script_text.hpp"
@@ -10,8 +11,9 @@ namespace {
 
 // Runs in the shell's own script world: its globals and prototypes are its own, so it
 // uses them freely. From the page it takes only the call event's detail, and only when it
-// is a string. A message carries, one per line, the key, the document's origin and the
-// percent-encoded command name, then the kind of the arguments and the arguments.
+// is a string that reads as a batch of calls (core/call_batch.hpp); each call of the batch
+// goes out on its own. A message carries, one per line, the key, the document's origin
+// and the percent-encoded command name, then the kind of the arguments and the arguments.
 constexpr std::string_view kScript = R"js((function () {
   "use strict";
   var key = @KEY@, endpoint = @ENDPOINT@, header = @HEADER@;
@@ -19,13 +21,42 @@ constexpr std::string_view kScript = R"js((function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers ? handlers[@CHANNEL@] : undefined;
   var describe = function (e) { return e && typeof e.message === "string" ? e.message : String(e); };
+  // Answers that are ready together go back as one event. While other calls of the
+  // document are still out, the answers wait for the end of the tasks queued so far (a
+  // message to the bridge's own port): the answers of a burst of calls arrive in tasks
+  // of their own. The last answer out goes at the end of its task.
+  var answerInit = { detail: "" }, answers = "", out = 0, inTask = false, atTaskEnd = false;
+  var ports = new MessageChannel();
+  var flushAnswers = function () {
+    if (answers === "") return;
+    answerInit.detail = answers;
+    answers = "";
+    doc.dispatchEvent(new CustomEvent(@ANSWER@, answerInit));
+    answerInit.detail = "";
+  };
+  ports.port2.onmessage = function () {
+    inTask = false;
+    flushAnswers();
+  };
+  var flushAtTaskEnd = function () {
+    atTaskEnd = false;
+    flushAnswers();
+  };
+  var answer = function (id, ok, text) {
+    text = String(text);
+    answers += id + (ok ? ":1" : ":0") + text.length + ":" + text;
+    if (--out > 0) {
+      if (!inTask) {
+        inTask = true;
+        ports.port1.postMessage(0);
+      }
+    } else if (!atTaskEnd) {
+      atTaskEnd = true;
+      queueMicrotask(flushAtTaskEnd);
+    }
+  };
   // One event init and one set of request options serve every call: the engine reads
   // them while the event or the request is made, and keeps none of them.
-  var answerInit = { detail: "" };
-  var answer = function (id, ok, text) {
-    answerInit.detail = id + (ok ? ":1" : ":0") + text;
-    doc.dispatchEvent(new CustomEvent(@ANSWER@, answerInit));
-  };
   var options = function (type) {
     var headers = {};
     headers["Content-Type"] = type;
@@ -50,31 +81,48 @@ constexpr std::string_view kScript = R"js((function () {
     init.body = kind === "b" ? bytesOf(body) : body;
     var sent = fetch(endpoint + encodeURIComponent(name), init);
     init.body = null;
+    // The answer is made where the reply is read: no promise waits on another.
+    var fail = function (e) { answer(id, false, describe(e)); };
     sent.then(function (response) {
       var ok = response.ok;
-      return response.text().then(function (reply) { answer(id, ok, reply); });
+      try {
+        response.text().then(function (reply) { answer(id, ok, reply); }, fail);
+      } catch (e) {
+        fail(e);
+      }
     }, function () {
       // Not sent, or refused at the endpoint's gate: the command did not run.
       post = false;
-      send(id, name, kind, body);
-    }).then(null, function (e) { answer(id, false, describe(e)); });
+      try {
+        send(id, name, kind, body);
+      } catch (e) {
+        fail(e);
+      }
+    });
   };
-  doc.addEventListener(@CALL@, function (e) {
-    var detail = e.detail;
-    if (typeof detail !== "string") return;
-    var at = detail.indexOf(":"), kind = detail.charAt(at + 1), end = detail.indexOf(":", at + 2);
-    var length = Number(detail.slice(at + 2, end)), start = end + 1;
-    if (at < 1 || (kind !== "j" && kind !== "b") || end < 0 || !(length >= 0) ||
-        length % 1 !== 0 || start + length > detail.length) return;
-    e.preventDefault();
-    var id = detail.slice(0, at), name = detail.slice(start, start + length);
-    var body = detail.slice(start + length);
+  // Every call taken is answered once.
+  var take = function (id, kind, name, body) {
+    out++;
     if (name === "") return answer(id, false, "a call without a command name");
     try {
       (post ? request : send)(id, name, kind, body);
     } catch (err) {
       answer(id, false, describe(err));
     }
+  };
+  var read = (@READER@)(function (text, at) { return text.charCodeAt(at); },
+                        function (text, from, to) { return text.slice(from, to); });
+  var calls = [];
+  var collect = function (id, kind, name, body) { calls.push(id, kind, name, body); };
+  // A batch of calls is taken whole or not at all.
+  doc.addEventListener(@CALL@, function (e) {
+    var detail = e.detail;
+    calls = [];
+    if (typeof detail !== "string" || !read(detail, "jb", true, collect)) return;
+    e.preventDefault();
+    var batch = calls;
+    calls = [];
+    for (var i = 0; i < batch.length; i += 4) take(batch[i], batch[i + 1], batch[i + 2], batch[i + 3]);
   }, true);
 })();
 )js";
@@ -88,6 +136,7 @@ std::string page_bridge_script(std::string_view call_key) {
   fill_script_placeholder(script, "@CHANNEL@", js_string_literal(kBridgeChannel));
   fill_script_placeholder(script, "@CALL@", js_string_literal(kCallEvent));
   fill_script_placeholder(script, "@ANSWER@", js_string_literal(kAnswerEvent));
+  fill_script_placeholder(script, "@READER@", kCallBatchReader);
   // Last, so that nothing in the key is taken for a placeholder.
   fill_script_placeholder(script, "@KEY@", js_string_literal(call_key));
   return script;
