@@ -19,10 +19,11 @@ endfunction()
 
 zintu_windows_tests(web_tests unit/web LIBS umbra_web GTest::gtest_main)
 zintu_windows_tests(acl_tests unit/acl LIBS umbra_core zintu_context GTest::gtest_main)
-# Not here: the thread's name as Linux keeps it (the Win32 tests check threads), and the
-# Linux backend's own pieces.
+# Not here: the thread's name as Linux keeps it (the Win32 tests check threads), the
+# Linux backend's own pieces, and the call batch reader's test (it runs the reader in the
+# Linux engine's JavaScriptCore).
 zintu_windows_tests(shell_tests unit/shell EXCLUDE thread_test.cpp main_loop_test.cpp
-  browser_args_test.cpp navigation_tracker_test.cpp page_bridge_test.cpp
+  browser_args_test.cpp navigation_tracker_test.cpp page_bridge_test.cpp call_batch_test.cpp
   LIBS umbra PkgConfig::BROTLIENC GTest::gtest_main)
 # Not here: the loader of the compiled-in icon group (Windows reads its own resource).
 zintu_windows_tests(app_tests unit/app EXCLUDE default_icon_test.cpp
