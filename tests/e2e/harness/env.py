@@ -2,6 +2,7 @@
 test hosts in /etc/hosts, a test certificate authority in the system bundle, and an X display
 with a window manager and a session bus."""
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -136,6 +137,11 @@ class Processes:
         self._procs.append(p)
         return p
 
+    def adopt(self, p):
+        """Takes p, started elsewhere in a process group of its own, among the processes."""
+        self._procs.append(p)
+        return p
+
     def stop(self, p, grace=3.0):
         """Ends p and everything in its process group."""
         if p.poll() is None:
@@ -176,29 +182,48 @@ def wait_until(predicate, timeout, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
-def start_display(procs, workdir):
-    """Xvfb on a free display number, openbox and a session bus. Returns the environment
-    entries a client on that display needs."""
-    # The display's socket file lives in a folder of this namespace alone, so that no other X
-    # server on the machine (and no clean-up of one) can touch it.
-    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-    run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"])
+def start_xvfb(screen, log, private_sockets=False, own_group=False):
+    """Xvfb on a free display number, with its output in the file `log`. Returns the process and
+    the display (":N"). With `private_sockets`, the display's socket file lives in a folder of
+    this mount namespace alone, so that no other X server on the machine (and no clean-up of
+    one) can touch it; with `own_group`, Xvfb leads a process group of its own, so that it can
+    be ended with everything it started."""
+    if private_sockets:
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"])
     r, w = os.pipe()
-    log = os.path.join(workdir, "xvfb.log")
-    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                 "-nolisten", "tcp", "-br", "-noreset"], log=log, pass_fds=(w,))
+    with open(log, "ab") as out:
+        process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
+                                    "-nolisten", "tcp", "-br", "-noreset"], pass_fds=(w,),
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                   start_new_session=own_group)
     os.close(w)
     number = b""
     deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
+    try:
+        # Xvfb writes the number once it listens; a wait for it ends when Xvfb ends, too.
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            if not select.select([r], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                break
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+    finally:
+        os.close(r)
     if not number.strip():
+        process.kill()
+        process.wait()
         raise SetupError(f"Xvfb did not start; see {log}")
-    display = ":" + number.decode().strip()
+    return process, ":" + number.decode().strip()
+
+
+def start_display(procs, workdir):
+    """Xvfb on a free display number (its socket folder private to this namespace), openbox and
+    a session bus. Returns the environment entries a client on that display needs."""
+    xvfb, display = start_xvfb(SCREEN, os.path.join(workdir, "xvfb.log"), private_sockets=True,
+                               own_group=True)
+    procs.adopt(xvfb)
     env = {"DISPLAY": display}
     # A session bus that starts no services of its own (no portals, no accessibility bus):
     # nothing on it but what the client and its engine put there.

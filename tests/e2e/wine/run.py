@@ -11,9 +11,11 @@ Win32 program of ours running beside it.
 import argparse
 import ctypes
 import ctypes.util
+import functools
 import glob
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -21,6 +23,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from harness import env  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
@@ -35,16 +40,8 @@ BACKGROUND = (7, 6, 11)
 OPTIONS = None
 ENV = None
 
-
-def wait_until(predicate, timeout, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
+# Each look asks Wine or X11 again: ten a second at most.
+wait_until = functools.partial(env.wait_until, interval=0.1)
 
 
 def windows_path(path):
@@ -204,8 +201,13 @@ class Client:
         self.process = subprocess.Popen([WINE, OPTIONS.probe, "run", OPTIONS.client], env=ENV,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         stdin=subprocess.DEVNULL, text=True)
-        self.pid = json.loads(self.process.stdout.readline())["pid"]
         self.result = None
+        # Every wait on the probe has a limit: a stalled Wine fails the case, not the whole run.
+        if not select.select([self.process.stdout], [], [], 60)[0]:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the probe did not report the client's process within 60 s")
+        self.pid = json.loads(self.process.stdout.readline())["pid"]
 
     def windows(self):
         return probe("windows", str(self.pid))["windows"]
@@ -244,7 +246,10 @@ class Client:
                 out, _ = self.process.communicate(timeout=timeout)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-                out, _ = self.process.communicate()
+                try:
+                    out, _ = self.process.communicate(timeout=15)
+                except subprocess.TimeoutExpired:
+                    out = ""  # a program the probe started still holds the pipe
             lines = [line for line in out.splitlines() if line.strip()]
             self.result = json.loads(lines[-1]) if lines else {"status": None, "stderr": ""}
         return self.result
@@ -439,28 +444,15 @@ OPENED = None
 
 
 def start_display(workdir, procs):
-    r, w = os.pipe()
-    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                   "-nolisten", "tcp", "-br", "-noreset"], pass_fds=(w,),
-                                  stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "xvfb.log"), "w")))
-    os.close(w)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    if not number.strip():
-        raise RuntimeError("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-    procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+    xvfb, display = env.start_xvfb(SCREEN, os.path.join(workdir, "xvfb.log"))
+    procs.append(xvfb)
+    display_env = dict(os.environ, DISPLAY=display)
+    procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=display_env, stdout=subprocess.DEVNULL,
                                   stderr=open(os.path.join(workdir, "openbox.log"), "w")))
     if not wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                           env=env, capture_output=True, text=True).stdout, 20):
+                                                           env=display_env, capture_output=True, text=True).stdout, 20):
         raise RuntimeError("openbox did not start")
-    return env
+    return display_env
 
 
 def prepare_prefix():
