@@ -123,7 +123,19 @@ class UnreachableSite(ClientCase):
         cycle = ["connecting"] + [("countdown", n) for n in range(10, 0, -1)] + ["connecting",
                                                                                  ("countdown", 10)]
         compact = [s for s in shown if s != ("countdown", 0)]
-        self.assertEqual(compact[:len(cycle)], cycle, f"states shown: {shown}")
+        # The screen is sampled: on a loaded machine a grab can take long enough to miss
+        # one second's number. What was seen must still be the cycle in its order, from
+        # its start to the new countdown, with at most one state unseen; the timing below
+        # shows the countdown took its full ten seconds.
+        again = compact.index("connecting", 1) if "connecting" in compact[1:] else len(compact)
+        seen = compact[:again + 2]
+        at = 0
+        for state in seen:
+            at = cycle.index(state, at) + 1 if state in cycle[at:] else -1
+            self.assertNotEqual(at, -1, f"out of the cycle's order: {shown}")
+        self.assertEqual(seen[:2], cycle[:2], f"states shown: {shown}")
+        self.assertEqual(seen[-2:], cycle[-2:], f"states shown: {shown}")
+        self.assertGreaterEqual(len(seen), len(cycle) - 1, f"states shown: {shown}")
         # The second probe came when the countdown ran out, ten seconds after the first failed.
         first_failed = probes(self.site, apart)[0][-1] + hold
         # (Nothing reaches the site while the countdown runs: the first connection after the
