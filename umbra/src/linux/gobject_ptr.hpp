@@ -7,9 +7,44 @@
 
 namespace umbra::gtk {
 
+// Owns one reference to a GLib or WebKit value that is released with its own function
+// (an object, bytes, a main loop, a source, a feature list, a user script).
+template <class T, void (*Release)(T*)>
+class GRefPtr {
+ public:
+  GRefPtr() = default;
+  // Takes over a reference the caller already holds.
+  explicit GRefPtr(T* value) : value_(value) {}
+  GRefPtr(GRefPtr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+  GRefPtr& operator=(GRefPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      value_ = std::exchange(other.value_, nullptr);
+    }
+    return *this;
+  }
+  GRefPtr(const GRefPtr&) = delete;
+  GRefPtr& operator=(const GRefPtr&) = delete;
+  ~GRefPtr() { reset(); }
+
+  void reset() {
+    if (value_) Release(std::exchange(value_, nullptr));
+  }
+  T* get() const { return value_; }
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  T* value_ = nullptr;
+};
+
+template <class T>
+void release_object(T* object) {
+  g_object_unref(object);
+}
+
 // Owns one reference to a GObject.
 template <class T>
-class GObjectPtr {
+class GObjectPtr : public GRefPtr<T, release_object<T>> {
  public:
   GObjectPtr() = default;
   // Takes over a reference the caller already holds (a "transfer full" result).
@@ -19,27 +54,9 @@ class GObjectPtr {
     if (object) g_object_ref_sink(object);
     return GObjectPtr(object);
   }
-  GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GObjectPtr& operator=(GObjectPtr&& other) noexcept {
-    if (this != &other) {
-      reset();
-      object_ = std::exchange(other.object_, nullptr);
-    }
-    return *this;
-  }
-  GObjectPtr(const GObjectPtr&) = delete;
-  GObjectPtr& operator=(const GObjectPtr&) = delete;
-  ~GObjectPtr() { reset(); }
-
-  void reset() {
-    if (object_) g_object_unref(std::exchange(object_, nullptr));
-  }
-  T* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
 
  private:
-  explicit GObjectPtr(T* object) : object_(object) {}
-  T* object_ = nullptr;
+  explicit GObjectPtr(T* object) : GRefPtr<T, release_object<T>>(object) {}
 };
 
 // Owns a g_malloc'ed string.
@@ -75,51 +92,7 @@ class GErrorPtr {
   GError* error_ = nullptr;
 };
 
-// Owns a GBytes.
-class GBytesPtr {
- public:
-  explicit GBytesPtr(GBytes* bytes) : bytes_(bytes) {}
-  GBytesPtr(const GBytesPtr&) = delete;
-  GBytesPtr& operator=(const GBytesPtr&) = delete;
-  ~GBytesPtr() {
-    if (bytes_) g_bytes_unref(bytes_);
-  }
-  GBytes* get() const { return bytes_; }
-
- private:
-  GBytes* bytes_;
-};
-
-// Owns one reference to a GLib or WebKit value that is released with its own function
-// (a main loop, a source, a feature list, a user script).
-template <class T, void (*Release)(T*)>
-class GRefPtr {
- public:
-  GRefPtr() = default;
-  // Takes over a reference the caller already holds.
-  explicit GRefPtr(T* value) : value_(value) {}
-  GRefPtr(GRefPtr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-  GRefPtr& operator=(GRefPtr&& other) noexcept {
-    if (this != &other) {
-      reset();
-      value_ = std::exchange(other.value_, nullptr);
-    }
-    return *this;
-  }
-  GRefPtr(const GRefPtr&) = delete;
-  GRefPtr& operator=(const GRefPtr&) = delete;
-  ~GRefPtr() { reset(); }
-
-  void reset() {
-    if (value_) Release(std::exchange(value_, nullptr));
-  }
-  T* get() const { return value_; }
-  explicit operator bool() const { return value_ != nullptr; }
-
- private:
-  T* value_ = nullptr;
-};
-
+using GBytesPtr = GRefPtr<GBytes, g_bytes_unref>;
 using GMainLoopPtr = GRefPtr<GMainLoop, g_main_loop_unref>;
 using GSourcePtr = GRefPtr<GSource, g_source_unref>;
 
