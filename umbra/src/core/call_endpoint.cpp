@@ -63,8 +63,7 @@ std::optional<std::string> decode_call_name(std::string_view encoded) {
   return percent_decode(encoded);
 }
 
-Result<std::string> admit_call_request(const CallRequestFacts& request,
-                                       std::string_view expected_key) {
+Result<void> admit_call_sender(const CallRequestFacts& request, std::string_view expected_key) {
   // Requests that a page can make without the page-side call (forms, images, frames,
   // no-cors fetches) carry no Origin; sandboxed and opaque documents send "null".
   if (!request.origin || request.origin->empty()) return fail("a call without an Origin");
@@ -73,6 +72,14 @@ Result<std::string> admit_call_request(const CallRequestFacts& request,
     return fail("a call without the call key");
   }
   if (request.method != "POST") return fail("a call must be a POST request");
+  return {};
+}
+
+Result<std::string> admit_call_request(const CallRequestFacts& request,
+                                       std::string_view expected_key) {
+  if (auto sender = admit_call_sender(request, expected_key); !sender) {
+    return std::unexpected(std::move(sender.error()));
+  }
   if (const auto plain = plain_call_name(request.uri)) return std::string(*plain);
   auto url = parse_url(request.uri);
   if (!url || url->scheme() != kCallScheme || url->hostname() != kCallHost) {

@@ -41,7 +41,14 @@ struct CallRequestFacts {
 // digits.
 std::optional<std::string> decode_call_name(std::string_view encoded);
 
-// The gate: a request without an Origin, with "Origin: null", without the shell's header
+// The gate's checks of who sent a request: a request without an Origin, with
+// "Origin: null", without the shell's header or with a wrong key, or that is not a POST,
+// is refused (an error saying why, never shown to a page). A batch of calls
+// (core/call_batch_request.hpp) passes this gate, then must be sent to the batch address
+// exactly.
+Result<void> admit_call_sender(const CallRequestFacts& request, std::string_view expected_key);
+
+// The gate of a single call: a request without an Origin, with "Origin: null", without the shell's header
 // or with a wrong key, that is not a POST, or whose address is not a call of the
 // endpoint, is refused (an error saying why, never shown to a page). Otherwise the
 // command name as called, percent-decoded.

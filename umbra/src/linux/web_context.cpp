@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app_names.hpp"
+#include "core/call_batch_request.hpp"
 #include "core/call_endpoint.hpp"
 #include "core/command_dispatch.hpp"
 #include "core/local_pages.hpp"
@@ -111,6 +112,32 @@ void finish_call(WebKitURISchemeRequest* request, const std::string& origin,
                    answer.status == 200 ? "OK" : "Bad Request", answer.content_type, headers);
 }
 
+// A batch of calls: refused whole unless the page bridge sent it and it reads as a
+// batch; then each call is run as a single one is, and the answers go back together.
+void serve_call_batch(WebKitURISchemeRequest* request, const std::shared_ptr<AppState>& state,
+                      const CallRequestFacts& facts, bool& handed_over) {
+  if (auto sender = admit_call_sender(facts, state->call_key); !sender) {
+    return finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, sender.error().message.c_str());
+  }
+  Window* window = window_of(*state, webkit_uri_scheme_request_get_web_view(request));
+  if (!window) return finish_with_error(request, G_IO_ERROR_CLOSED, "the calling window is gone");
+  auto body = read_call_body(request);
+  if (!body) return finish_with_error(request, G_IO_ERROR_INVALID_DATA, body.error().message.c_str());
+  auto calls = read_call_batch(
+      std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+  if (!calls) return finish_with_error(request, G_IO_ERROR_INVALID_DATA, calls.error().message.c_str());
+
+  auto held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(
+      GObjectPtr<WebKitURISchemeRequest>::ref(request));
+  std::string origin(*facts.origin);
+  auto responders = call_batch_responders(*calls, [held, origin](std::string answers) {
+    finish_call(held->get(), origin, CallAnswer{200, "text/plain; charset=utf-8", std::move(answers)});
+  });
+  // From here on the batch answers, also when something below throws.
+  handed_over = true;
+  run_call_batch(state, window, origin, std::move(*calls), std::move(responders));
+}
+
 // A request to umbra-ipc://localhost/__call/<command>: refused before anything else
 // unless the page-side call sent it, then checked against the grant and dispatched. The
 // engine sends no preflight, so this runs for every request a page makes to the scheme.
@@ -125,10 +152,10 @@ void serve_call(WebKitURISchemeRequest* request, const std::shared_ptr<AppState>
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string key_header(kCallKeyHeader);
-  auto command = admit_call_request(
-      CallRequestFacts{method ? method : "", uri ? uri : "", header("Origin"),
-                       header(key_header.c_str())},
-      state->call_key);
+  const CallRequestFacts facts{method ? method : "", uri ? uri : "", header("Origin"),
+                               header(key_header.c_str())};
+  if (facts.uri == kCallBatchEndpoint) return serve_call_batch(request, state, facts, handed_over);
+  auto command = admit_call_request(facts, state->call_key);
   if (!command) {
     return finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, command.error().message.c_str());
   }
