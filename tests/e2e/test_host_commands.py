@@ -103,14 +103,24 @@ CALLS_JS = r"""
     ["open_external", undefined, "open_external nothing"],
     ["open_external", { url: "mailto:player@zintu.gg", extra: 1 }, "open_external mailto"],
   ];
+  // Names and texts outside ASCII and outside the BMP, raw bytes, and arguments too large
+  // to travel with other calls.
+  calls.push(["\u2603\ud834\udd1e", undefined, "astral name"],
+             ["open_external", new Uint8Array([0x80, 0xff, 1]), "open_external bytes"],
+             ["open_external", { url: 5, pad: "\u00e9".repeat(70000) }, "open_external large"],
+             ["open_external", { url: "mailto:\u2603\ud834\udd1e@zintu.gg" }, "open_external astral"]);
   out.results = {};
   for (const [cmd, args, label] of calls) out.results[label || cmd] = await call(cmd, args);
+  // The same calls all at once: the shell answers each as it did one at a time.
+  const together = await Promise.all(calls.map(([cmd, args]) => call(cmd, args)));
+  out.together = {};
+  calls.forEach(([cmd, args, label], i) => { out.together[label || cmd] = together[i]; });
   // A request to the endpoint that does not come through the page-side call.
   out.without_key = await fetch("umbra-ipc://localhost/__call/client_info",
                                 { method: "POST", body: "{}" })
       .then((r) => "answered " + r.status, (e) => "refused");
   // Frames: another site's, the site's own, and a sandboxed one (opaque origin).
-  const script = "(async () => { let r; try { r = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke('client_info') }; } catch (e) { r = { ok: false, error: String(e) }; } parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: r }, '*'); })();";
+  const script = "(async () => { const one = (cmd) => window.__UMBRA_INTERNALS__.invoke(cmd).then((v) => ({ ok: true, value: v }), (e) => ({ ok: false, error: String(e) })); const all = await Promise.all([one('client_info'), one('display_hz'), one('client_info')]); parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: all[0], all: all }, '*'); })();";
   const frames = {};
   const heard = new Promise((resolve) => {
     window.addEventListener("message", (e) => {
@@ -144,10 +154,11 @@ FRAME_PAGE = """<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>frame calls</title></head><body>
 <script>const FRAME = new URLSearchParams(location.search).get("name");
 (async () => {
-  let r;
-  try { r = { ok: true, value: await window.__UMBRA_INTERNALS__.invoke("client_info") }; }
-  catch (e) { r = { ok: false, error: String(e) }; }
-  parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: r }, "*");
+  // Three calls at once.
+  const one = (cmd) => window.__UMBRA_INTERNALS__.invoke(cmd).then(
+      (v) => ({ ok: true, value: v }), (e) => ({ ok: false, error: String(e) }));
+  const all = await Promise.all([one("client_info"), one("display_hz"), one("client_info")]);
+  parent.postMessage({ frame: FRAME, zintu: !!window.zintuClient, result: all[0], all: all }, "*");
 })();</script></body></html>
 """
 
@@ -229,6 +240,15 @@ class HostCommands(ClientCase):
                         number)
         self.assertEqual(res["open_external mailto"], {"ok": True, "value": None, "text": "null"})
         self.assertEqual(self.profile.opened(), [], "a mailto: address opened something")
+        self.assertEqual(res["astral name"], {"ok": False, "error": ACL.format("\u2603\U0001d11e")})
+        self.assertEqual(res["open_external bytes"], {
+            "ok": False, "error": "invalid args `url` for command `open_external`: command "
+                                  "open_external expected a value for key url but the IPC call "
+                                  "used a bytes payload"})
+        self.assertTrue(res["open_external large"]["error"].startswith(
+            "invalid args `url` for command `open_external`: "), res["open_external large"])
+        self.assertEqual(res["open_external astral"], {"ok": True, "value": None, "text": "null"})
+        self.assertEqual(r["together"], res, "calls made at once were answered otherwise")
         self.assertEqual(r["without_key"], "refused")
         print(f"\n  call round trip (client_info, page -> host -> page): "
               f"{r['round_trip_ms']:.3f} ms", flush=True)
@@ -237,14 +257,16 @@ class HostCommands(ClientCase):
         r = self.calls("https://zintu.gg/host.html")
         frames = r["frames"]
         self.assertEqual(sorted(frames), ["other", "same", "sandboxed"], frames)
-        self.assertEqual(frames["same"]["result"],
-                         {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}})
+        info = {"ok": True, "value": {"runtime": "umbra", "version": "2.0.0"}}
+        self.assertEqual(frames["same"]["all"], [info, {"ok": True, "value": 0}, info])
         self.assertTrue(frames["same"]["zintu"])
-        self.assertEqual(frames["other"]["result"], {"ok": False, "error": ACL.format("client_info")})
+        refused = [{"ok": False, "error": ACL.format(name)}
+                   for name in ("client_info", "display_hz", "client_info")]
+        self.assertEqual(frames["other"]["all"], refused)
         self.assertFalse(frames["other"]["zintu"], "another site's frame got the client object")
         # Refused at the endpoint's gate (no origin), then by the access check on the message
         # channel.
-        self.assertEqual(frames["sandboxed"]["result"], {"ok": False, "error": ACL.format("client_info")})
+        self.assertEqual(frames["sandboxed"]["all"], refused)
         self.assertFalse(frames["sandboxed"]["zintu"])
 
     def test_the_client_object_and_the_grant_by_origin(self):

@@ -2,6 +2,7 @@
 #include "linux/page_bridge.hpp"
 
 #include "core/call_batch.hpp"
+#include "core/call_batch_request.hpp"
 #include "core/call_endpoint.hpp"
 #include "core/page_internals.hpp"
 #include "core/script_text.hpp"
@@ -16,7 +17,7 @@ namespace {
 // and the percent-encoded command name, then the kind of the arguments and the arguments.
 constexpr std::string_view kScript = R"js((function () {
   "use strict";
-  var key = @KEY@, endpoint = @ENDPOINT@, header = @HEADER@;
+  var key = @KEY@, endpoint = @ENDPOINT@, batchEndpoint = @BATCH_ENDPOINT@, header = @HEADER@;
   var doc = document, origin = self.origin, post = true;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers ? handlers[@CHANNEL@] : undefined;
@@ -65,6 +66,7 @@ constexpr std::string_view kScript = R"js((function () {
              headers: headers, body: null };
   };
   var jsonInit = options("application/json"), bytesInit = options("application/octet-stream");
+  var batchInit = options("text/plain;charset=UTF-8");
   var bytesOf = function (text) {
     var out = new Uint8Array(text.length);
     for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
@@ -100,12 +102,78 @@ constexpr std::string_view kScript = R"js((function () {
       }
     });
   };
+  // Calls out at the same time go to the endpoint together, in batches of at most
+  // kBatchCalls calls and about kBatchUnits characters (core/call_batch_request.hpp); a
+  // lone call, a call with raw bytes and a large one go on their own. The answers of a
+  // batch come back in one response, one record per call.
+  var kBatchCalls = 128, kBatchUnits = 1 << 20, kAloneUnits = 1 << 16;
+  var failAll = function (calls, text) {
+    for (var i = 0; i < calls.length; i += 4) answer(calls[i], false, text);
+  };
+  var settleBatch = function (calls, reply) {
+    var open = Object.create(null), known = true;
+    for (var i = 0; i < calls.length; i += 4) open[calls[i]] = true;
+    var check = function (id) { return (known = open[id] === true); };
+    if (read(reply, "01", false, check)) {
+      read(reply, "01", false, function (id, ok, name, text) {
+        if (open[id] !== true) return;
+        delete open[id];
+        answer(id, ok === "1", text);
+      });
+    } else {
+      known = false;
+    }
+    var missing = known ? "the shell did not answer the call" : "the shell's answers are not well formed";
+    for (var j = 0; j < calls.length; j += 4) {
+      if (open[calls[j]] === true) answer(calls[j], false, missing);
+    }
+  };
+  var sendBatch = function (calls, text) {
+    batchInit.body = text;
+    var sent = fetch(batchEndpoint, batchInit);
+    batchInit.body = null;
+    sent.then(function (response) {
+      try {
+        response.text().then(function (reply) { settleBatch(calls, reply); },
+                             function (e) { failAll(calls, describe(e)); });
+      } catch (e) {
+        failAll(calls, describe(e));
+      }
+    }, function () {
+      // Not sent, or refused whole at the endpoint: none of the calls ran.
+      post = false;
+      for (var i = 0; i < calls.length; i += 4) {
+        try {
+          send(calls[i], calls[i + 2], calls[i + 1], calls[i + 3]);
+        } catch (e) {
+          answer(calls[i], false, describe(e));
+        }
+      }
+    });
+  };
+  var group = [], groupText = "";
+  var sendGroup = function () {
+    var calls = group, text = groupText;
+    group = [];
+    groupText = "";
+    try {
+      if (calls.length === 4) return request(calls[0], calls[2], calls[1], calls[3]);
+      if (calls.length > 0) sendBatch(calls, text);
+    } catch (err) {
+      failAll(calls, describe(err));
+    }
+  };
   // Every call taken is answered once.
   var take = function (id, kind, name, body) {
     out++;
     if (name === "") return answer(id, false, "a call without a command name");
     try {
-      (post ? request : send)(id, name, kind, body);
+      if (!post) return send(id, name, kind, body);
+      if (kind !== "j" || body.length > kAloneUnits) return request(id, name, kind, body);
+      var payload = name.length + ":" + name + body;
+      group.push(id, kind, name, body);
+      groupText += id + ":" + kind + payload.length + ":" + payload;
+      if (group.length >= 4 * kBatchCalls || groupText.length >= kBatchUnits) sendGroup();
     } catch (err) {
       answer(id, false, describe(err));
     }
@@ -123,6 +191,7 @@ constexpr std::string_view kScript = R"js((function () {
     var batch = calls;
     calls = [];
     for (var i = 0; i < batch.length; i += 4) take(batch[i], batch[i + 1], batch[i + 2], batch[i + 3]);
+    sendGroup();
   }, true);
 })();
 )js";
@@ -132,6 +201,7 @@ constexpr std::string_view kScript = R"js((function () {
 std::string page_bridge_script(std::string_view call_key) {
   std::string script(kScript);
   fill_script_placeholder(script, "@ENDPOINT@", js_string_literal(kCallEndpoint));
+  fill_script_placeholder(script, "@BATCH_ENDPOINT@", js_string_literal(kCallBatchEndpoint));
   fill_script_placeholder(script, "@HEADER@", js_string_literal(kCallKeyHeader));
   fill_script_placeholder(script, "@CHANNEL@", js_string_literal(kBridgeChannel));
   fill_script_placeholder(script, "@CALL@", js_string_literal(kCallEvent));
