@@ -104,8 +104,9 @@ constexpr std::string_view kScript = R"js((function () {
   };
   // Calls out at the same time go to the endpoint together, in batches of at most
   // kBatchCalls calls and about kBatchUnits characters (core/call_batch_request.hpp); a
-  // lone call, a call with raw bytes and a large one go on their own. The answers of a
-  // batch come back in one response, one record per call.
+  // lone call, a call with raw bytes and a large one go on their own. Requests leave in
+  // the order of their calls. The answers of a batch come back in one response, one
+  // record per call.
   var kBatchCalls = 128, kBatchUnits = 1 << 20, kAloneUnits = 1 << 16;
   var failAll = function (calls, text) {
     for (var i = 0; i < calls.length; i += 4) answer(calls[i], false, text);
@@ -169,7 +170,11 @@ constexpr std::string_view kScript = R"js((function () {
     if (name === "") return answer(id, false, "a call without a command name");
     try {
       if (!post) return send(id, name, kind, body);
-      if (kind !== "j" || body.length > kAloneUnits) return request(id, name, kind, body);
+      if (kind !== "j" || body.length > kAloneUnits) {
+        // The calls before it go first: the shell gets the calls in the order they were made.
+        sendGroup();
+        return request(id, name, kind, body);
+      }
       var payload = name.length + ":" + name + body;
       group.push(id, kind, name, body);
       groupText += id + ":" + kind + payload.length + ":" + payload;
