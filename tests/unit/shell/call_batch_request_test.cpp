@@ -350,6 +350,16 @@ TEST(CallBatchRequest, ResponderChannelsAnswerInAnyOrderAndFinishOnce) {
   EXPECT_EQ(finished[0], "3:11:31:02:no2:039:command b was dropped without an answer");
 }
 
+// Channels for no calls are all answered already: the batch is finished at once rather
+// than never.
+TEST(CallBatchRequest, ABatchWithoutCallsIsFinishedAtOnce) {
+  std::vector<std::string> finished;
+  const auto responders = umbra::call_batch_responders(
+      {}, [&finished](std::string answers) { finished.push_back(std::move(answers)); });
+  EXPECT_TRUE(responders.empty());
+  EXPECT_EQ(finished, std::vector<std::string>{""});
+}
+
 // ---------------------------------------------------------------------------------------
 // The gate of the batch address: the same sender checks as a single call.
 
