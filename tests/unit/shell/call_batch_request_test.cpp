@@ -5,7 +5,9 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "../../../umbra/src/core/call_batch_request.hpp"
