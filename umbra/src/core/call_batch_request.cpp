@@ -167,6 +167,11 @@ void append_call_answer(std::string& out, std::string_view id, const CallReply& 
 
 std::vector<CallResponder> call_batch_responders(const std::vector<BatchedCall>& calls,
                                                  std::function<void(std::string)> finish) {
+  // No channel would ever count down to the end: a batch of no calls is finished here.
+  if (calls.empty()) {
+    finish(std::string());
+    return {};
+  }
   auto answers = std::make_shared<BatchAnswers>();
   answers->left = calls.size();
   answers->finish = std::move(finish);

@@ -46,7 +46,8 @@ void append_call_answer(std::string& out, std::string_view id, const CallReply& 
 
 // The reply channels of a batch's calls, one per call in order: once each has answered,
 // `finish` gets the whole answer text. A channel dropped unanswered answers with its own
-// error, so the batch is always finished.
+// error, so the batch is always finished; a batch of no calls is finished at once, with
+// no answers.
 std::vector<CallResponder> call_batch_responders(const std::vector<BatchedCall>& calls,
                                                  std::function<void(std::string)> finish);
 
