@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The client at idle side by side with the bare engine (bench/bare_engine.cpp), both under the
+end-to-end harness (fake site over TLS, Xvfb, own namespaces; needs root):
+
+    bench/idle.py [--client build/bin/zintu] [--bare build/bin/bare_engine] [--pairs 7]
+                  [--seconds 10] [--threads] [--perf DIR]
+
+The two run alternately, each with a fresh profile, in pairs (the first of a pair alternates).
+Per run: the game page loads and nothing else happens (the page's own heartbeat to the site
+goes on, the same for both); 2 s later the CPU time of the UI process (all its threads) and of
+its web process, and the UI process's context switches, are read over the next `--seconds`.
+Prints min / median / max of each side per second and the median of the pairs' ratios
+(client / bare, each pair run back to back). --threads also prints where the UI process's
+CPU went per thread name (summed over the runs of each side); --perf DIR records each run's UI
+process with `perf record -g` into DIR/<side><n>.data during the measured window."""
+import argparse
+import collections
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+from harness_runs import (ROOT, comm, cpu_ns, descendants, enter, loaded_game, make_world, tasks,
+                          wakeups)
+
+SETTLE_S = 2.0
+
+
+def web_process(pid):
+    """The engine's web process among the UI process's descendants (None if not found)."""
+    for p in descendants(pid):
+        if comm(p).startswith("WebKitWebProces"):
+            return p
+    return None
+
+
+def thread_cpu(pid):
+    """CPU time per thread name of the process so far, in nanoseconds."""
+    out = collections.Counter()
+    for tid in tasks(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                out[comm(f"{pid}/task/{tid}")] += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return out
+
+
+def one_run(world, exe, name, index, args):
+    with loaded_game(world, exe, name, index) as run:
+        time.sleep(SETTLE_S)
+        web = web_process(run.pid)
+        if web is None:
+            raise RuntimeError(f"{name}: no web process under the UI process:\n{run.log_text()}")
+        ui0, web0, sw0, th0 = cpu_ns(run.pid), cpu_ns(web), wakeups(run.pid), thread_cpu(run.pid)
+        t0 = time.monotonic()
+        if args.perf:
+            out = os.path.join(args.perf, f"{name}{index}.data")
+            subprocess.run(["perf", "record", "-g", "-q", "-o", out, "-p", str(run.pid),
+                            "--", "sleep", str(args.seconds)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=args.seconds + 60)
+        else:
+            time.sleep(args.seconds)
+        dt = time.monotonic() - t0
+        ui1, web1, sw1, th1 = cpu_ns(run.pid), cpu_ns(web), wakeups(run.pid), thread_cpu(run.pid)
+        if run.proc.poll() is not None:
+            raise RuntimeError(f"{name}: ended while measured:\n{run.log_text()}")
+        threads = collections.Counter({k: th1[k] - th0.get(k, 0) for k in th1})
+        return dict(ui=(ui1 - ui0) / dt / 1e6, web=(web1 - web0) / dt / 1e6,
+                    vol=(sw1[0] - sw0[0]) / dt, invol=(sw1[1] - sw0[1]) / dt), collections.Counter({k: v / dt for k, v in threads.items()})
+
+
+METRICS = [
+    ("ui", "UI process CPU (ms/s)", "%.1f"),
+    ("web", "web process CPU (ms/s)", "%.1f"),
+    ("vol", "UI wake-ups (voluntary switches/s)", "%.0f"),
+    ("invol", "UI preemptions (involuntary switches/s)", "%.0f"),
+]
+
+
+def print_table(client_rows, bare_rows):
+    print(f"{'':40}  {'client min / median / max':>27}  {'bare min / median / max':>27}  {'ratio':>6}")
+    for key, label, fmt in METRICS:
+        cells = []
+        for rows in (client_rows, bare_rows):
+            vals = [r[key] for r in rows]
+            cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
+        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
+        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
+        print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
+    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
+
+
+def print_threads(name, per_thread, runs):
+    print(f"{name}: UI process CPU per thread name (ms/s, mean over {runs} runs)")
+    for thread, ns in per_thread.most_common():
+        if ns / runs >= 0.05e6:
+            print(f"  {thread:20} {ns / runs / 1e6:6.2f}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
+    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
+    ap.add_argument("--pairs", type=int, default=7)
+    ap.add_argument("--seconds", type=float, default=10.0, help="length of the measured window")
+    ap.add_argument("--threads", action="store_true", help="also print the UI CPU per thread")
+    ap.add_argument("--perf", metavar="DIR", help="perf record -g each UI process into DIR")
+    args = ap.parse_args()
+    refused = enter(__file__, args.client, args.bare, "idle bench: cannot run here:")
+    if refused is not None:
+        return refused
+    if args.perf:
+        os.makedirs(args.perf, exist_ok=True)
+    world = make_world(args.client)
+    try:
+        rows = {"client": [], "bare": []}
+        threads = {"client": collections.Counter(), "bare": collections.Counter()}
+        exes = {"client": os.path.abspath(args.client), "bare": os.path.abspath(args.bare)}
+        for i in range(args.pairs):
+            order = ("client", "bare") if i % 2 == 0 else ("bare", "client")
+            for name in order:
+                row, per_thread = one_run(world, exes[name], name, i + 1, args)
+                rows[name].append(row)
+                threads[name].update(per_thread)
+            print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
+        print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated), "
+              f"{args.seconds:g} s measured from {SETTLE_S:g} s after the game page loaded")
+        print_table(rows["client"], rows["bare"])
+        if args.threads:
+            for name in ("client", "bare"):
+                print_threads(name, threads[name], args.pairs)
+        return 0
+    except RuntimeError as e:
+        print(f"idle bench: {e}", file=sys.stderr)
+        return 1
+    finally:
+        world.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
