@@ -3,12 +3,15 @@
 end-to-end harness (fake site over TLS, Xvfb, own namespaces; needs root):
 
     bench/idle.py [--client build/bin/zintu] [--bare build/bin/bare_engine] [--pairs 7]
-                  [--seconds 10] [--threads] [--perf DIR]
+                  [--seconds 10] [--quiet] [--threads] [--perf DIR]
 
 The two run alternately, each with a fresh profile, in pairs (the first of a pair alternates).
 Per run: the game page loads and nothing else happens (the page's own heartbeat to the site
 goes on, the same for both); 2 s later the CPU time of the UI process (all its threads) and of
 its web process, and the UI process's context switches, are read over the next `--seconds`.
+With --quiet, the game page first navigates to a page that reports its load once and then
+does nothing at all, and that page is measured instead: what is left is the programs' own idle
+cost, without the game page's heartbeat (five requests a second).
 Prints min / median / max of each side per second and the median of the pairs' ratios
 (client / bare, each pair run back to back). --threads also prints where the UI process's
 CPU went per thread name (summed over the runs of each side); --perf DIR records each run's UI
@@ -23,8 +26,25 @@ import time
 
 from harness_runs import (ROOT, comm, cpu_ns, descendants, enter, loaded_game, make_world, tasks,
                           wakeups)
+from harness import site as site_module  # noqa: E402 (harness_runs puts the harness on the path)
 
 SETTLE_S = 2.0
+QUIET_URL = "https://zintu.gg/quiet.html"
+QUIET_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>quiet</title>
+<style>html, body { margin: 0; height: 100%; background: #101828; color: #c0c8d8; font: 20px sans-serif; }</style>
+</head><body><main>QUIET</main>
+<script>
+fetch("/report", { method: "POST", body: JSON.stringify({ kind: "load", page: "quiet", top: true }) });
+</script>
+</body></html>"""
+
+
+def go_quiet(site, name, run):
+    since = time.monotonic()
+    site.command("go", url=QUIET_URL)
+    if not site.wait_for(lambda s: [r for r in s.reports if r["t"] > since and r.get("page") == "quiet"], 30):
+        raise RuntimeError(f"{name}: the quiet page never loaded:\n{run.log_text()}")
 
 
 def web_process(pid):
@@ -49,6 +69,8 @@ def thread_cpu(pid):
 
 def one_run(world, exe, name, index, args):
     with loaded_game(world, exe, name, index) as run:
+        if args.quiet:
+            go_quiet(world.site, name, run)
         time.sleep(SETTLE_S)
         web = web_process(run.pid)
         if web is None:
@@ -105,6 +127,7 @@ def main():
     ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
     ap.add_argument("--pairs", type=int, default=7)
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the measured window")
+    ap.add_argument("--quiet", action="store_true", help="measure a page that does nothing instead")
     ap.add_argument("--threads", action="store_true", help="also print the UI CPU per thread")
     ap.add_argument("--perf", metavar="DIR", help="perf record -g each UI process into DIR")
     args = ap.parse_args()
@@ -113,6 +136,8 @@ def main():
         return refused
     if args.perf:
         os.makedirs(args.perf, exist_ok=True)
+    pages = site_module.ExtraPages("zintu-idle-", {"quiet.html": QUIET_PAGE})
+    pages.install()
     world = make_world(args.client)
     try:
         rows = {"client": [], "bare": []}
@@ -126,7 +151,8 @@ def main():
                 threads[name].update(per_thread)
             print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
         print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated), "
-              f"{args.seconds:g} s measured from {SETTLE_S:g} s after the game page loaded")
+              f"{args.seconds:g} s measured from {SETTLE_S:g} s after the "
+              f"{'quiet' if args.quiet else 'game'} page loaded")
         print_table(rows["client"], rows["bare"])
         if args.threads:
             for name in ("client", "bare"):
@@ -137,6 +163,7 @@ def main():
         return 1
     finally:
         world.close()
+        pages.remove()
 
 
 if __name__ == "__main__":
