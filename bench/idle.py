@@ -3,18 +3,18 @@
 end-to-end harness (fake site over TLS, Xvfb, own namespaces; needs root):
 
     bench/idle.py [--client build/bin/zintu] [--bare build/bin/bare_engine] [--pairs 7]
-                  [--seconds 10] [--quiet] [--threads] [--perf DIR]
+                  [--seconds 10] [--settle 2] [--quiet] [--threads] [--perf DIR]
 
 The two run alternately, each with a fresh profile, in pairs (the first of a pair alternates).
-Per run: the game page loads and nothing else happens (the page's own heartbeat to the site
-goes on, the same for both); 2 s later the CPU time of the UI process (all its threads) and of
-its web process, and the UI process's context switches, are read over the next `--seconds`.
-With --quiet, the game page first navigates to a page that reports its load once and then
-does nothing at all, and that page is measured instead: what is left is the programs' own idle
-cost, without the game page's heartbeat (five requests a second).
+Per run: the game page loads and nothing else happens (the page's own heartbeat to the site,
+five requests a second, goes on, the same for both); `--settle` seconds later the CPU time of
+the UI process (all its threads) and of its web process, and the UI process's context
+switches, are read over the next `--seconds`. With --quiet, the game page first navigates to
+a page that reports its load once and then does nothing at all, and that page is measured
+instead: what is left is the programs' own idle cost, without the heartbeat.
 Prints min / median / max of each side per second and the median of the pairs' ratios
 (client / bare, each pair run back to back). --threads also prints where the UI process's
-CPU went per thread name (summed over the runs of each side); --perf DIR records each run's UI
+CPU went per thread name (mean over the runs of each side); --perf DIR records each run's UI
 process with `perf record -g` into DIR/<side><n>.data during the measured window."""
 import argparse
 import collections
@@ -28,7 +28,6 @@ from harness_runs import (ROOT, comm, cpu_ns, descendants, enter, loaded_game, m
                           wakeups)
 from harness import site as site_module  # noqa: E402 (harness_runs puts the harness on the path)
 
-SETTLE_S = 2.0
 QUIET_URL = "https://zintu.gg/quiet.html"
 QUIET_PAGE = """<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>quiet</title>
@@ -71,7 +70,7 @@ def one_run(world, exe, name, index, args):
     with loaded_game(world, exe, name, index) as run:
         if args.quiet:
             go_quiet(world.site, name, run)
-        time.sleep(SETTLE_S)
+        time.sleep(args.settle)
         web = web_process(run.pid)
         if web is None:
             raise RuntimeError(f"{name}: no web process under the UI process:\n{run.log_text()}")
@@ -127,6 +126,7 @@ def main():
     ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
     ap.add_argument("--pairs", type=int, default=7)
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the measured window")
+    ap.add_argument("--settle", type=float, default=2.0, help="wait after the page loaded")
     ap.add_argument("--quiet", action="store_true", help="measure a page that does nothing instead")
     ap.add_argument("--threads", action="store_true", help="also print the UI CPU per thread")
     ap.add_argument("--perf", metavar="DIR", help="perf record -g each UI process into DIR")
@@ -151,7 +151,7 @@ def main():
                 threads[name].update(per_thread)
             print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
         print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated), "
-              f"{args.seconds:g} s measured from {SETTLE_S:g} s after the "
+              f"{args.seconds:g} s measured from {args.settle:g} s after the "
               f"{'quiet' if args.quiet else 'game'} page loaded")
         print_table(rows["client"], rows["bare"])
         if args.threads:
