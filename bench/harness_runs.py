@@ -59,16 +59,6 @@ def cpu_ns(pid):
     return total
 
 
-def wakeups(pid):
-    """Context switches of every thread of the process so far (voluntary, involuntary): each
-    voluntary one is a thread going to sleep, so their rate is the rate of wake-ups."""
-    vol = invol = 0
-    for tid in tasks(pid):
-        vol += status_value(f"{pid}/task/{tid}", "voluntary_ctxt_switches")
-        invol += status_value(f"{pid}/task/{tid}", "nonvoluntary_ctxt_switches")
-    return vol, invol
-
-
 def comm(pid):
     try:
         with open(f"/proc/{pid}/comm") as f:

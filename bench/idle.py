@@ -24,8 +24,7 @@ import subprocess
 import sys
 import time
 
-from harness_runs import (ROOT, comm, cpu_ns, descendants, enter, loaded_game, make_world, tasks,
-                          wakeups)
+from harness_runs import ROOT, comm, descendants, enter, loaded_game, make_world, status_value, tasks
 from harness import site as site_module  # noqa: E402 (harness_runs puts the harness on the path)
 
 QUIET_URL = "https://zintu.gg/quiet.html"
@@ -54,15 +53,31 @@ def web_process(pid):
     return None
 
 
-def thread_cpu(pid):
-    """CPU time per thread name of the process so far, in nanoseconds."""
-    out = collections.Counter()
+def threads(pid):
+    """Per thread of the process: its name, CPU time so far (ns) and context switches so far
+    (voluntary: the thread went to sleep, so their rate is its rate of wake-ups; involuntary)."""
+    out = {}
     for tid in tasks(pid):
+        task = f"{pid}/task/{tid}"
         try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                out[comm(f"{pid}/task/{tid}")] += int(f.read().split()[0])
+            with open(f"/proc/{task}/schedstat") as f:
+                ns = int(f.read().split()[0])
         except (OSError, ValueError, IndexError):
-            pass
+            continue
+        out[tid] = (comm(task), ns, status_value(task, "voluntary_ctxt_switches"),
+                    status_value(task, "nonvoluntary_ctxt_switches"))
+    return out
+
+
+def spent(before, after):
+    """What the threads alive at the end did between two snapshots, per thread name: CPU (ns),
+    voluntary and involuntary switches. A thread started in between counts from zero; one that
+    ended in between is left out (a sum over the live threads would go backwards)."""
+    out = collections.defaultdict(lambda: [0, 0, 0])
+    for tid, (name, *now) in after.items():
+        then = before.get(tid, (name, 0, 0, 0))[1:]
+        for i in range(3):
+            out[name][i] += now[i] - then[i]
     return out
 
 
@@ -74,7 +89,7 @@ def one_run(world, exe, name, index, args):
         web = web_process(run.pid)
         if web is None:
             raise RuntimeError(f"{name}: no web process under the UI process:\n{run.log_text()}")
-        ui0, web0, sw0, th0 = cpu_ns(run.pid), cpu_ns(web), wakeups(run.pid), thread_cpu(run.pid)
+        ui0, web0 = threads(run.pid), threads(web)
         t0 = time.monotonic()
         if args.perf:
             out = os.path.join(args.perf, f"{name}{index}.data")
@@ -84,12 +99,14 @@ def one_run(world, exe, name, index, args):
         else:
             time.sleep(args.seconds)
         dt = time.monotonic() - t0
-        ui1, web1, sw1, th1 = cpu_ns(run.pid), cpu_ns(web), wakeups(run.pid), thread_cpu(run.pid)
+        ui1, web1 = threads(run.pid), threads(web)
         if run.proc.poll() is not None:
             raise RuntimeError(f"{name}: ended while measured:\n{run.log_text()}")
-        threads = collections.Counter({k: th1[k] - th0.get(k, 0) for k in th1})
-        return dict(ui=(ui1 - ui0) / dt / 1e6, web=(web1 - web0) / dt / 1e6,
-                    vol=(sw1[0] - sw0[0]) / dt, invol=(sw1[1] - sw0[1]) / dt), collections.Counter({k: v / dt for k, v in threads.items()})
+        ui, web = spent(ui0, ui1), spent(web0, web1)
+        total = [sum(v[i] for v in ui.values()) for i in range(3)]
+        row = dict(ui=total[0] / dt / 1e6, web=sum(v[0] for v in web.values()) / dt / 1e6,
+                   vol=total[1] / dt, invol=total[2] / dt)
+        return row, collections.Counter({k: v[0] / dt for k, v in ui.items()})
 
 
 METRICS = [
