@@ -64,7 +64,9 @@ def threads(pid):
                 ns = int(f.read().split()[0])
         except (OSError, ValueError, IndexError):
             continue
-        out[tid] = (comm(task), ns, status_value(task, "voluntary_ctxt_switches"),
+        # Unnamed threads (the engine's allocator scavenger, say) carry the program's name.
+        name = "(main thread)" if tid == pid else comm(task)
+        out[tid] = (name, ns, status_value(task, "voluntary_ctxt_switches"),
                     status_value(task, "nonvoluntary_ctxt_switches"))
     return out
 
