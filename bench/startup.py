@@ -15,70 +15,12 @@ threads). Prints min / median / max of each side and the median of the pairs' ra
 (client / bare, each pair run back to back): below 1 is better for times, memory and CPU,
 above 1 is better for calls per second."""
 import argparse
-import glob
 import os
 import statistics
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-
-from harness import env  # noqa: E402
-
-
-# --- what /proc says about a process --------------------------------------------------------
-def status_kib(pid, field):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def pss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def cpu_ns(pid):
-    """CPU time of every thread of the process so far, in nanoseconds."""
-    total = 0
-    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            with open(path) as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return total
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        for c in children.get(p, []):
-            out.append(c)
-            todo.append(c)
-    return out
+from harness_runs import ROOT, cpu_ns, descendants, enter, loaded_game, make_world, pss_kib, status_kib
 
 
 # --- one run ----------------------------------------------------------------------------------
@@ -98,42 +40,20 @@ class Sampler:
 
 
 def one_run(world, sampler, exe, name, index, args):
-    site = world.site
-    site.reset()
-    site.start("up")
-    from harness.client import Profile
-    # Short folder names: the engine puts Unix sockets under XDG_RUNTIME_DIR.
-    profile = Profile(os.path.join(world.workdir, f"{name[0]}{index}"))
-    log = os.path.join(profile.root, "log.txt")
-    started = time.monotonic()
-    proc = world.procs.start([exe], log=log, env=profile.env(world.display_env), cwd=profile.home)
-    sampler.pid = proc.pid
-
-    def log_text():
-        try:
-            with open(log, errors="replace") as f:
-                return f.read()[-3000:]
-        except OSError:
-            return ""
+    def sample(pid):
+        sampler.pid = pid
     try:
-        probe = site.wait_for(lambda s: s.requests and s.requests[0]["t"], 60)
-        if probe is None:
-            raise RuntimeError(f"{name}: the probe never reached the site:\n{log_text()}")
-        loaded = site.wait_for(lambda s: [r["t"] for r in s.reports
-                                          if r.get("page") == "game" and r.get("kind") == "load"], 60)
-        if not loaded:
-            raise RuntimeError(f"{name}: the game page never loaded:\n{log_text()}")
-        time.sleep(1.0)
-        tree = [proc.pid] + descendants(proc.pid)
-        row = dict(probe=(probe - started) * 1000.0, loaded=(loaded[0] - started) * 1000.0,
-                   peak=status_kib(proc.pid, "VmHWM") / 1024.0,
-                   pss=sum(pss_kib(p) for p in tree) / 1024.0)
-        if args.calls:
-            row.update(call_rates(site, args, name, log_text))
-        return row
+        with loaded_game(world, exe, name, index, on_start=sample) as run:
+            time.sleep(1.0)
+            tree = [run.pid] + descendants(run.pid)
+            row = dict(probe=run.probe * 1000.0, loaded=run.loaded * 1000.0,
+                       peak=status_kib(run.pid, "VmHWM") / 1024.0,
+                       pss=sum(pss_kib(p) for p in tree) / 1024.0)
+            if args.calls:
+                row.update(call_rates(world.site, args, name, run.log_text))
+            return row
     finally:
         sampler.pid = None
-        world.procs.stop(proc)
 
 
 def call_rates(site, args, name, log_text):
@@ -197,14 +117,10 @@ def main():
     ap.add_argument("--rounds", type=int, default=3, help="rounds of both call phases per run")
     ap.add_argument("--no-calls", dest="calls", action="store_false", help="start-up and memory only")
     args = ap.parse_args()
-    refused = env.enter_namespace(__file__, args.client, "startup bench: cannot run here:")
+    refused = enter(__file__, args.client, args.bare, "startup bench: cannot run here:")
     if refused is not None:
         return refused
-    if not os.access(args.bare, os.X_OK):
-        print(f"startup bench: the bare engine {args.bare} is not an executable file", file=sys.stderr)
-        return 2
-    from harness.world import World
-    world = World(os.path.abspath(args.client), "")
+    world = make_world(args.client)
     sampler = Sampler(world.site)
     try:
         rows = {"client": [], "bare": []}
