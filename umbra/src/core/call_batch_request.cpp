@@ -41,6 +41,11 @@ class BatchCursor {
     std::uint64_t counted = 0;
     while (counted < units) {
       if (at_ >= text_.size()) return std::nullopt;
+      if (static_cast<unsigned char>(text_[at_]) < 0x80) {
+        ++counted;
+        ++at_;
+        continue;
+      }
       const url::DecodedCodePoint c = url::decode_utf8(text_, at_);
       if (!c.valid) return std::nullopt;
       counted += c.code_point >= 0x10000 ? 2 : 1;
@@ -74,13 +79,13 @@ std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view text) {
   return out;
 }
 
-// The length of a valid UTF-8 text in UTF-16 units.
+// The length of a valid UTF-8 text in UTF-16 units: one per character, and one more for
+// each character of four bytes (a surrogate pair).
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const url::DecodedCodePoint c = url::decode_utf8(text, at);
-    units += c.code_point >= 0x10000 ? 2 : 1;
-    at += c.length;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
   }
   return units;
 }
@@ -173,6 +178,7 @@ std::vector<CallResponder> call_batch_responders(const std::vector<BatchedCall>&
     return {};
   }
   auto answers = std::make_shared<BatchAnswers>();
+  answers->text.reserve(calls.size() * 32);
   answers->left = calls.size();
   answers->finish = std::move(finish);
   std::vector<CallResponder> responders;
@@ -193,7 +199,7 @@ void run_call_batch(const std::shared_ptr<AppState>& state, Window* window,
       responders[i].answer(std::unexpected(std::string("a call without a command name")));
       continue;
     }
-    CallInput input{call.command, origin,
+    CallInput input{std::move(call.command), origin,
                     call.kind == 'b' ? "application/octet-stream" : "application/json",
                     [&call]() -> Result<std::vector<std::uint8_t>> { return std::move(call.args); }};
     run_call(state, window, std::move(input), std::move(responders[i]));
