@@ -4,6 +4,7 @@ loaded, and what /proc says about a process and its engine processes."""
 import contextlib
 import glob
 import os
+import statistics
 import sys
 import time
 
@@ -153,3 +154,32 @@ def loaded_game(world, exe, name, index, on_start=None):
         yield run
     finally:
         world.procs.stop(proc)
+
+
+def alternate(pairs, run):
+    """Runs `run(name, index)` for "client" and "bare" in `pairs` pairs, the first of a pair
+    alternating; the rows of each side in order."""
+    rows = {"client": [], "bare": []}
+    for i in range(pairs):
+        for name in (("client", "bare") if i % 2 == 0 else ("bare", "client")):
+            rows[name].append(run(name, i + 1))
+        print(f"pair {i + 1}/{pairs} done", file=sys.stderr, flush=True)
+    return rows
+
+
+def print_table(metrics, client_rows, bare_rows):
+    """min / median / max of each side and the median of the pairs' ratios (client / bare),
+    for each (key, label, format) of `metrics` that the rows hold."""
+    print(f"{'':40}  {'client min / median / max':>27}  {'bare min / median / max':>27}  {'ratio':>6}")
+    for key, label, fmt in metrics:
+        if key not in client_rows[0]:
+            continue
+        cells = []
+        for rows in (client_rows, bare_rows):
+            vals = [r[key] for r in rows]
+            cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
+        # Each pair ran back to back, so its ratio shares the machine's load of the moment.
+        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
+        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
+        print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
+    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")

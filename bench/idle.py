@@ -19,12 +19,12 @@ process with `perf record -g` into DIR/<side><n>.data during the measured window
 import argparse
 import collections
 import os
-import statistics
 import subprocess
 import sys
 import time
 
-from harness_runs import ROOT, comm, descendants, enter, loaded_game, make_world, status_value, tasks
+from harness_runs import (ROOT, alternate, comm, descendants, enter, loaded_game, make_world,
+                          print_table, status_value, tasks)
 from harness import site as site_module  # noqa: E402 (harness_runs puts the harness on the path)
 
 QUIET_URL = "https://zintu.gg/quiet.html"
@@ -119,19 +119,6 @@ METRICS = [
 ]
 
 
-def print_table(client_rows, bare_rows):
-    print(f"{'':40}  {'client min / median / max':>27}  {'bare min / median / max':>27}  {'ratio':>6}")
-    for key, label, fmt in METRICS:
-        cells = []
-        for rows in (client_rows, bare_rows):
-            vals = [r[key] for r in rows]
-            cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
-        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
-        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
-        print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
-    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
-
-
 def print_threads(name, per_thread, runs):
     print(f"{name}: UI process CPU per thread name (ms/s, mean over {runs} runs)")
     for thread, ns in per_thread.most_common():
@@ -159,20 +146,18 @@ def main():
     pages.install()
     world = make_world(args.client)
     try:
-        rows = {"client": [], "bare": []}
         threads = {"client": collections.Counter(), "bare": collections.Counter()}
         exes = {"client": os.path.abspath(args.client), "bare": os.path.abspath(args.bare)}
-        for i in range(args.pairs):
-            order = ("client", "bare") if i % 2 == 0 else ("bare", "client")
-            for name in order:
-                row, per_thread = one_run(world, exes[name], name, i + 1, args)
-                rows[name].append(row)
-                threads[name].update(per_thread)
-            print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
+
+        def run(name, index):
+            row, per_thread = one_run(world, exes[name], name, index, args)
+            threads[name].update(per_thread)
+            return row
+        rows = alternate(args.pairs, run)
         print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated), "
               f"{args.seconds:g} s measured from {args.settle:g} s after the "
               f"{'quiet' if args.quiet else 'game'} page loaded")
-        print_table(rows["client"], rows["bare"])
+        print_table(METRICS, rows["client"], rows["bare"])
         if args.threads:
             for name in ("client", "bare"):
                 print_threads(name, threads[name], args.pairs)

@@ -20,7 +20,8 @@ import statistics
 import sys
 import time
 
-from harness_runs import ROOT, cpu_ns, descendants, enter, loaded_game, make_world, pss_kib, status_kib
+from harness_runs import (ROOT, alternate, cpu_ns, descendants, enter, loaded_game, make_world,
+                          print_table, pss_kib, status_kib)
 
 
 # --- one run ----------------------------------------------------------------------------------
@@ -91,22 +92,6 @@ METRICS = [
 ]
 
 
-def print_table(client_rows, bare_rows):
-    print(f"{'':40}  {'client min / median / max':>27}  {'bare min / median / max':>27}  {'ratio':>6}")
-    for key, label, fmt in METRICS:
-        if key not in client_rows[0]:
-            continue
-        cells = []
-        for rows in (client_rows, bare_rows):
-            vals = [r[key] for r in rows]
-            cells.append(" / ".join(fmt % v for v in (min(vals), statistics.median(vals), max(vals))))
-        # Each pair ran back to back, so its ratio shares the machine's load of the moment.
-        ratios = [c[key] / b[key] for c, b in zip(client_rows, bare_rows) if b[key]]
-        ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
-        print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
-    print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
@@ -123,15 +108,11 @@ def main():
     world = make_world(args.client)
     sampler = Sampler(world.site)
     try:
-        rows = {"client": [], "bare": []}
         exes = {"client": os.path.abspath(args.client), "bare": os.path.abspath(args.bare)}
-        for i in range(args.pairs):
-            order = ("client", "bare") if i % 2 == 0 else ("bare", "client")
-            for name in order:
-                rows[name].append(one_run(world, sampler, exes[name], name, i + 1, args))
-            print(f"pair {i + 1}/{args.pairs} done", file=sys.stderr, flush=True)
+        rows = alternate(args.pairs,
+                         lambda name, index: one_run(world, sampler, exes[name], name, index, args))
         print(f"client: {args.client}\nbare:   {args.bare}\npairs:  {args.pairs} (runs alternated)")
-        print_table(rows["client"], rows["bare"])
+        print_table(METRICS, rows["client"], rows["bare"])
         return 0
     except RuntimeError as e:
         print(f"startup bench: {e}", file=sys.stderr)
