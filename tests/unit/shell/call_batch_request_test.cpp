@@ -14,9 +14,12 @@
 #include "../../../umbra/src/core/call_endpoint.hpp"
 #include "fake_platform.hpp"
 #include "fake_window.hpp"
+#include "remote_grant.hpp"
 #include "umbra/glob.hpp"
 
 namespace {
+
+using zintu_test::grant_of;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -213,19 +216,6 @@ struct Program {
     return true;
   }
 };
-
-umbra::CapabilityGrant grant_of(std::initializer_list<const char*> keys) {
-  umbra::CapabilityGrant grant;
-  grant.app_manifest_present = true;
-  for (const char* key : keys) {
-    auto remote = umbra::compile_remote_pattern("https://zintu.gg/*");
-    auto main = umbra::Glob::compile("main");
-    EXPECT_TRUE(remote && main);
-    grant.allowed[key].push_back(
-        umbra::CommandGrant{umbra::GrantOrigin{std::move(*remote)}, {std::move(*main)}, {}, {}});
-  }
-  return grant;
-}
 
 struct BatchFixture {
   std::shared_ptr<Program> program = std::make_shared<Program>();

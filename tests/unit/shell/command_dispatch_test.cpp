@@ -10,9 +10,12 @@
 #include "../../../umbra/src/core/command_dispatch.hpp"
 #include "fake_platform.hpp"
 #include "fake_window.hpp"
+#include "remote_grant.hpp"
 #include "umbra/glob.hpp"
 
 namespace {
+
+using zintu_test::grant_of;
 
 // A window on a 144 Hz monitor whose maximised state cannot be read.
 struct StubWindow : zintu_test::FakeWindow {
@@ -34,20 +37,6 @@ class StubBackend final : public zintu_test::FakePlatform {
     return std::make_unique<StubWindow>(s.label);
   }
 };
-
-// Every key granted to window "main" on https://zintu.gg, as the program's grant does.
-umbra::CapabilityGrant grant_of(std::initializer_list<const char*> keys) {
-  umbra::CapabilityGrant grant;
-  grant.app_manifest_present = true;
-  for (const char* key : keys) {
-    auto remote = umbra::compile_remote_pattern("https://zintu.gg/*");
-    auto main = umbra::Glob::compile("main");
-    EXPECT_TRUE(remote && main);
-    umbra::CommandGrant one{umbra::GrantOrigin{std::move(*remote)}, {std::move(*main)}, {}, {}};
-    grant.allowed[key].push_back(std::move(one));
-  }
-  return grant;
-}
 
 // The program's side: names beginning with "take" are answered with the name, "throw"
 // throws, "silent" is taken without an answer, "twice" is answered twice, anything else
