@@ -1,7 +1,8 @@
 #pragma once
 // The shell's call endpoint: pages call host commands with a POST request to
 // umbra-ipc://localhost/__call/<percent-encoded command>, carrying the per-run call key
-// in the shell's own header and the arguments as the body. These are the platform-free
+// in the shell's own header and the arguments as the body (several calls at once go to
+// the batch address instead: core/call_batch_request.hpp). These are the platform-free
 // steps: the gate every request passes before anything else, reading the arguments, and
 // the answer sent back.
 #include <cstdint>

@@ -12,9 +12,11 @@ namespace {
 
 // Runs in the shell's own script world: its globals and prototypes are its own, so it
 // uses them freely. From the page it takes only the call event's detail, and only when it
-// is a string that reads as a batch of calls (core/call_batch.hpp); each call of the batch
-// goes out on its own. A message carries, one per line, the key, the document's origin
-// and the percent-encoded command name, then the kind of the arguments and the arguments.
+// is a string that reads as a batch of calls (core/call_batch.hpp). The calls go to the
+// endpoint alone or in batches of their own (core/call_batch_request.hpp), or, once a
+// request has failed in the document, one message each over the message channel. A
+// message carries, one per line, the key, the document's origin and the percent-encoded
+// command name, then the kind of the arguments and the arguments.
 constexpr std::string_view kScript = R"js((function () {
   "use strict";
   var key = @KEY@, endpoint = @ENDPOINT@, batchEndpoint = @BATCH_ENDPOINT@, header = @HEADER@;
