@@ -1,6 +1,7 @@
 """What the end-to-end benches share: entering the harness's namespaces, starting a program
 (the client or the bare engine) with a fresh profile on the fake site until its game page has
 loaded, and what /proc says about a process and its engine processes."""
+import argparse
 import contextlib
 import glob
 import os
@@ -183,3 +184,12 @@ def print_table(metrics, client_rows, bare_rows):
         ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
         print(f"{label:40}  {cells[0]:>27}  {cells[1]:>27}  {ratio:>6}")
     print("ratio: the median over the pairs of client / bare (the two runs of a pair ran back to back)")
+
+
+def parser(pairs):
+    """The options both benches take: the two programs and the number of pairs."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
+    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
+    ap.add_argument("--pairs", type=int, default=pairs)
+    return ap

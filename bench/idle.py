@@ -16,15 +16,14 @@ Prints min / median / max of each side per second and the median of the pairs' r
 (client / bare, each pair run back to back). --threads also prints where the UI process's
 CPU went per thread name (mean over the runs of each side); --perf DIR records each run's UI
 process with `perf record -g` into DIR/<side><n>.data during the measured window."""
-import argparse
 import collections
 import os
 import subprocess
 import sys
 import time
 
-from harness_runs import (ROOT, alternate, comm, descendants, enter, loaded_game, make_world,
-                          print_table, status_value, tasks)
+from harness_runs import (alternate, comm, descendants, enter, loaded_game, make_world,
+                          parser, print_table, status_value, tasks)
 from harness import site as site_module  # noqa: E402 (harness_runs puts the harness on the path)
 
 QUIET_URL = "https://zintu.gg/quiet.html"
@@ -127,10 +126,7 @@ def print_threads(name, per_thread, runs):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
-    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
-    ap.add_argument("--pairs", type=int, default=7)
+    ap = parser(7)
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the measured window")
     ap.add_argument("--settle", type=float, default=2.0, help="wait after the page loaded")
     ap.add_argument("--quiet", action="store_true", help="measure a page that does nothing instead")

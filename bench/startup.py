@@ -14,14 +14,13 @@ time and with 2,000 in flight, and the UI process's CPU time per call in each ph
 threads). Prints min / median / max of each side and the median of the pairs' ratios
 (client / bare, each pair run back to back): below 1 is better for times, memory and CPU,
 above 1 is better for calls per second."""
-import argparse
 import os
 import statistics
 import sys
 import time
 
-from harness_runs import (ROOT, alternate, cpu_ns, descendants, enter, loaded_game, make_world,
-                          print_table, pss_kib, status_kib)
+from harness_runs import (alternate, cpu_ns, descendants, enter, loaded_game, make_world,
+                          parser, print_table, pss_kib, status_kib)
 
 
 # --- one run ----------------------------------------------------------------------------------
@@ -93,10 +92,7 @@ METRICS = [
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--client", default=os.path.join(ROOT, "build", "bin", "zintu"))
-    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bin", "bare_engine"))
-    ap.add_argument("--pairs", type=int, default=15)
+    ap = parser(15)
     ap.add_argument("--serial", type=int, default=1000, help="calls awaited one at a time, per round")
     ap.add_argument("--inflight", type=int, default=2000, help="calls in flight at once, per round")
     ap.add_argument("--rounds", type=int, default=3, help="rounds of both call phases per run")

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/call_endpoint.hpp"
 #include "core/command_dispatch.hpp"
 #include "url/utf8.hpp"
 
@@ -90,22 +91,6 @@ std::size_t utf16_length(std::string_view text) {
   return units;
 }
 
-// `text` with every invalid sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const url::DecodedCodePoint c = url::decode_utf8(text, at);
-    if (c.valid) {
-      out.append(text.substr(at, c.length));
-    } else {
-      url::append_utf8(out, 0xFFFD);
-    }
-    at += c.length;
-  }
-  return out;
-}
-
 void append_record(std::string& out, std::string_view id, char flag, std::string_view text) {
   out.append(id).push_back(':');
   out.push_back(flag);
@@ -166,7 +151,7 @@ void append_call_answer(std::string& out, std::string_view id, const CallReply& 
   if (reply) {
     append_record(out, id, '1', reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
-    append_record(out, id, '0', valid_utf8(reply.error()));
+    append_record(out, id, '0', url::to_valid_utf8(reply.error()));
   }
 }
 
@@ -196,7 +181,7 @@ void run_call_batch(const std::shared_ptr<AppState>& state, Window* window,
   for (std::size_t i = 0; i < calls.size() && i < responders.size(); ++i) {
     BatchedCall& call = calls[i];
     if (call.command.empty()) {
-      responders[i].answer(std::unexpected(std::string("a call without a command name")));
+      responders[i].answer(std::unexpected(std::string(kNoCommandNameText)));
       continue;
     }
     CallInput input{std::move(call.command), origin,

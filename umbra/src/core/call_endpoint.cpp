@@ -88,7 +88,7 @@ Result<std::string> admit_call_request(const CallRequestFacts& request,
   const std::string path = url->pathname();
   if (!path.starts_with(kCallPathPrefix)) return fail("not an address of the call endpoint");
   auto command = percent_decode(std::string_view(path).substr(kCallPathPrefix.size()));
-  if (!command || command->empty()) return fail("a call without a command name");
+  if (!command || command->empty()) return fail(std::string(kNoCommandNameText));
   return std::move(*command);
 }
 

@@ -27,6 +27,8 @@ inline constexpr std::string_view kCallEndpoint = "umbra-ipc://localhost/__call/
 // The shell's own request header: only the page-side call sets it, and setting it makes
 // the engine send the request in CORS mode, with its own Origin header.
 inline constexpr std::string_view kCallKeyHeader = "Umbra-Call-Key";
+// The answer to a call that names no command, on every road a call takes.
+inline constexpr std::string_view kNoCommandNameText = "a call without a command name";
 // Arguments larger than this are refused unread.
 inline constexpr std::size_t kMaxCallBody = 16 * 1024 * 1024;
 

@@ -25,9 +25,9 @@ Result<CallMessage> admit_call_message(std::string_view message, std::string_vie
   const auto origin = take_line(rest);
   if (!origin || origin->empty()) return fail("a call without an origin");
   const auto encoded = take_line(rest);
-  if (!encoded) return fail("a call without a command name");
+  if (!encoded) return fail(std::string(kNoCommandNameText));
   auto command = decode_call_name(*encoded);
-  if (!command || command->empty()) return fail("a call without a command name");
+  if (!command || command->empty()) return fail(std::string(kNoCommandNameText));
   if (rest.empty() || (rest.front() != 'j' && rest.front() != 'b')) {
     return fail("a call without arguments of a known kind");
   }

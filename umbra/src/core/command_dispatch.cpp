@@ -23,12 +23,18 @@ struct OwnerEntry {
 constexpr std::array<OwnerEntry, 3> kOwners = {
     {{"app", run_app_owner}, {"webview", run_webview_owner}, {"window", run_window_owner}}};
 
-// The owner a "plugin:<owner>|<command>" name calls (a name without the bar is all
-// owner); nothing for a name of the program's own.
-std::optional<std::string_view> plugin_owner(std::string_view name) {
+// The owner and the command a "plugin:<owner>|<command>" name calls (a name without the
+// bar is all owner, with no command); nothing for a name of the program's own.
+struct PluginCommand {
+  std::string_view owner;
+  std::string_view command;
+};
+std::optional<PluginCommand> plugin_command(std::string_view name) {
   if (!name.starts_with(kPluginCommandPrefix)) return std::nullopt;
   const std::string_view rest = name.substr(kPluginCommandPrefix.size());
-  return rest.substr(0, rest.find('|'));
+  const auto bar = rest.find('|');
+  return PluginCommand{rest.substr(0, bar),
+                       bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1)};
 }
 
 }  // namespace
@@ -41,20 +47,14 @@ CommandOwner find_command_owner(std::string_view owner) {
 }
 
 void dispatch_call(const CommandDispatcher& dispatcher, CommandCall& call) {
-  const std::string_view name = call.command;
   bool taken = false;
-  if (name.starts_with(kPluginCommandPrefix)) {
-    // "plugin:<owner>|<command>"; a name without the bar is all owner.
-    const std::string_view rest = name.substr(kPluginCommandPrefix.size());
-    const auto bar = rest.find('|');
-    const std::string_view owner = rest.substr(0, bar);
-    const std::string_view command = bar == std::string_view::npos ? "" : rest.substr(bar + 1);
-    const CommandOwner run = find_command_owner(owner);
+  if (const auto plugin = plugin_command(call.command)) {
+    const CommandOwner run = find_command_owner(plugin->owner);
     if (!run) {
-      call.reject(plugin_not_found_text(owner));
+      call.reject(plugin_not_found_text(plugin->owner));
       return;
     }
-    taken = run(call, command);
+    taken = run(call, plugin->command);
   } else if (dispatcher) {
     taken = dispatcher(call);
   }
@@ -78,8 +78,8 @@ void run_call(const std::shared_ptr<AppState>& shared, Window* window, CallInput
   // A call of an owner this shell does not build is answered before its arguments are
   // read: the shell's channel-data fetch passes the access check from any page, so
   // otherwise any frame could have its arguments read and parsed.
-  if (const auto owner = plugin_owner(input.command); owner && !find_command_owner(*owner)) {
-    responder.answer(std::unexpected(plugin_not_found_text(*owner)));
+  if (const auto plugin = plugin_command(input.command); plugin && !find_command_owner(plugin->owner)) {
+    responder.answer(std::unexpected(plugin_not_found_text(plugin->owner)));
     return;
   }
 

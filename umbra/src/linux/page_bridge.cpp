@@ -80,6 +80,16 @@ constexpr std::string_view kScript = R"js((function () {
       .then(function (reply) { answer(id, true, String(reply)); },
             function (e) { answer(id, false, describe(e)); });
   };
+  // A call whose request failed goes over the message channel, and so does every later
+  // call of the document.
+  var fallBack = function (id, name, kind, body) {
+    post = false;
+    try {
+      send(id, name, kind, body);
+    } catch (e) {
+      answer(id, false, describe(e));
+    }
+  };
   var request = function (id, name, kind, body) {
     var init = kind === "b" ? bytesInit : jsonInit;
     init.body = kind === "b" ? bytesOf(body) : body;
@@ -96,12 +106,7 @@ constexpr std::string_view kScript = R"js((function () {
       }
     }, function () {
       // Not sent, or refused at the endpoint's gate: the command did not run.
-      post = false;
-      try {
-        send(id, name, kind, body);
-      } catch (e) {
-        fail(e);
-      }
+      fallBack(id, name, kind, body);
     });
   };
   // Calls out at the same time go to the endpoint together, in batches of at most
@@ -144,14 +149,7 @@ constexpr std::string_view kScript = R"js((function () {
       }
     }, function () {
       // Not sent, or refused whole at the endpoint: none of the calls ran.
-      post = false;
-      for (var i = 0; i < calls.length; i += 4) {
-        try {
-          send(calls[i], calls[i + 2], calls[i + 1], calls[i + 3]);
-        } catch (e) {
-          answer(calls[i], false, describe(e));
-        }
-      }
+      for (var i = 0; i < calls.length; i += 4) fallBack(calls[i], calls[i + 2], calls[i + 1], calls[i + 3]);
     });
   };
   var group = [], groupText = "";
@@ -169,7 +167,7 @@ constexpr std::string_view kScript = R"js((function () {
   // Every call taken is answered once.
   var take = function (id, kind, name, body) {
     out++;
-    if (name === "") return answer(id, false, "a call without a command name");
+    if (name === "") return answer(id, false, @NO_NAME@);
     try {
       if (!post) return send(id, name, kind, body);
       if (kind !== "j" || body.length > kAloneUnits) {
@@ -210,6 +208,7 @@ std::string page_bridge_script(std::string_view call_key) {
   fill_script_placeholder(script, "@ENDPOINT@", js_string_literal(kCallEndpoint));
   fill_script_placeholder(script, "@BATCH_ENDPOINT@", js_string_literal(kCallBatchEndpoint));
   fill_script_placeholder(script, "@HEADER@", js_string_literal(kCallKeyHeader));
+  fill_script_placeholder(script, "@NO_NAME@", js_string_literal(kNoCommandNameText));
   fill_script_placeholder(script, "@CHANNEL@", js_string_literal(kBridgeChannel));
   fill_script_placeholder(script, "@CALL@", js_string_literal(kCallEvent));
   fill_script_placeholder(script, "@ANSWER@", js_string_literal(kAnswerEvent));
